@@ -1,0 +1,71 @@
+#include "platform/temp_file_name.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumetta {
+namespace {
+
+bool isFolder(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Anything that lstat can see, including a dangling symbolic link, takes the
+// name. A name that cannot be examined at all counts as free.
+bool nameTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string executableFolder() {
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+        return ".";
+    }
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : target.substr(0, slash);
+}
+
+} // namespace
+
+std::string systemTempFolder() {
+    const char* fromEnvironment = std::getenv("TMPDIR");
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+        return fromEnvironment;
+    }
+    if (isFolder("/tmp")) {
+        return "/tmp";
+    }
+    return executableFolder();
+}
+
+std::string MakeTempFileName(std::optional<std::string_view> folder,
+                             std::optional<std::string_view> prefix,
+                             std::optional<std::string_view> extension) {
+    std::string base = folder && !folder->empty() ? std::string(*folder) : systemTempFolder();
+    if (base.empty() || base.back() != '/') {
+        base.push_back('/');
+    }
+    base.append(prefix.value_or("~"));
+    const std::string suffix = "." + std::string(extension.value_or("tmp"));
+
+    // The candidate is "%s%s%d.%s": folder, prefix, counter, extension.
+    constexpr int32_t last = std::numeric_limits<int32_t>::max();
+    for (int32_t n = 0;; ++n) {
+        std::string candidate = base + std::to_string(n) + suffix;
+        if (n == last || !nameTaken(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+} // namespace lumetta
