@@ -1,0 +1,112 @@
+#include "engine/buffer_file.h"
+
+#include "platform/fatal_error.h"
+#include "platform/temp_file_name.h"
+
+#include <sys/types.h>
+#include <unistd.h>
+#include <utility>
+
+namespace lumetta {
+namespace {
+
+// The entry as it is stored: one line ending in a single "\n". The caller's
+// terminating "\n" (or "\r\n") is dropped and written back once; every other
+// CR or LF becomes a space.
+std::string storedLine(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+        if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+        }
+    }
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    line.push_back('\n');
+    return line;
+}
+
+} // namespace
+
+CBufferFile::~CBufferFile() {
+    if (file_ == nullptr) {
+        return;
+    }
+    std::fclose(file_);
+    ::unlink(path_.c_str());
+}
+
+bool CBufferFile::create() {
+    if (file_ != nullptr) {
+        return true;
+    }
+    std::string path = MakeTempFileName(std::nullopt, "~tmp", "data");
+    // Only the last candidate of the counter can still exist.
+    ::unlink(path.c_str());
+    file_ = std::fopen(path.c_str(), "w+b");
+    if (file_ == nullptr) {
+        reportFatalError(BUFFER_FILE_CREATE_FAILED, BUFFER_FILE_CREATE_EXIT_CODE);
+        return false;
+    }
+    path_ = std::move(path);
+    written_ = 0;
+    taken_ = 0;
+    readPos_ = 0;
+    endPos_ = 0;
+    return true;
+}
+
+bool CBufferFile::append(std::string_view text) {
+    if (file_ == nullptr) {
+        return false;
+    }
+    const std::string line = storedLine(text);
+    // Writing at endPos rather than at the end of the file overwrites what a
+    // failed earlier write may have left behind.
+    if (::fseeko(file_, static_cast<off_t>(endPos_), SEEK_SET) != 0) {
+        return false;
+    }
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) {
+        return false;
+    }
+    endPos_ += line.size();
+    ++written_;
+    return true;
+}
+
+bool CBufferFile::readNext(std::string& out) {
+    if (file_ == nullptr || readPos_ == endPos_) {
+        return false;
+    }
+    if (::fseeko(file_, static_cast<off_t>(readPos_), SEEK_SET) != 0) {
+        return false;
+    }
+    std::string line;
+    uint64_t consumed = 0;
+    int c = 0;
+    while ((c = std::getc(file_)) != EOF) {
+        ++consumed;
+        if (c == '\n') {
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (consumed == 0) {
+        return false;
+    }
+    out = std::move(line);
+    readPos_ += consumed;
+    ++taken_;
+    return true;
+}
+
+void CBufferFile::rewind() {
+    readPos_ = 0;
+    taken_ = 0;
+}
+
+} // namespace lumetta

@@ -1,0 +1,88 @@
+// CBufferFile: an append-only store of text lines in a temporary file, with
+// its own read cursor.
+//
+// A crawl session keeps its URL queues in these files so that memory use does
+// not grow with the number of queued URLs: only two byte positions and two
+// counters are held in memory. Entries are appended at the end and taken from
+// the read cursor; reading removes nothing, and rewind() moves the cursor back
+// to the first entry. Appends and reads interleave freely, so one file serves
+// as a first-in first-out queue.
+//
+// Each entry is exactly one line. The caller passes an entry with its
+// terminating "\n" (a missing terminator is supplied); any other CR or LF
+// inside the entry is written as a space, so that a line break taken from
+// arbitrary page text can never split one entry into two lines and make the
+// counts disagree with the lines. On disk a line ends with a single "\n";
+// nobody else reads these files.
+//
+// Not thread-safe: a file belongs to one session and is used by one thread at
+// a time.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace lumetta {
+
+// Shown when a queue file cannot be created; the program then ends with
+// BUFFER_FILE_CREATE_EXIT_CODE.
+inline constexpr std::string_view BUFFER_FILE_CREATE_FAILED =
+    "Create buffer file failured,please check you \"c:\" disk.";
+inline constexpr int BUFFER_FILE_CREATE_EXIT_CODE = -3;
+
+class CBufferFile {
+public:
+    CBufferFile() = default;
+    // Closes and deletes the file when it is open.
+    ~CBufferFile();
+
+    CBufferFile(const CBufferFile&) = delete;
+    CBufferFile& operator=(const CBufferFile&) = delete;
+
+    // Creates "~tmp<n>.data" in the system's temporary folder (the first free
+    // n), empty, open for reading and writing. On failure reports
+    // BUFFER_FILE_CREATE_FAILED with exit code -3 through the fatal-error
+    // handler; if that handler returns, the file stays not open and create
+    // returns false. On a file that is open already it does nothing and
+    // returns true.
+    bool create();
+
+    bool isOpen() const { return file_ != nullptr; }
+
+    // Writes one entry after the last one. False when the file is not open or
+    // the write failed (then nothing is counted).
+    bool append(std::string_view text);
+
+    // Reads the entry at the read cursor into `out` without its line end and
+    // advances the cursor. False, with `out` unchanged, when the file is not
+    // open or every appended entry has been read.
+    bool readNext(std::string& out);
+
+    // Every entry written since creation has been taken since creation or
+    // the last rewind; true for a file into which nothing was appended.
+    bool isExhausted() const {
+        return static_cast<uint32_t>(taken_) >= static_cast<uint32_t>(written_);
+    }
+
+    // Moves the read cursor back to the first entry; written(), endPos() and
+    // the contents do not change.
+    void rewind();
+
+    const std::string& path() const { return path_; }
+    int32_t written() const { return written_; }
+    int32_t taken() const { return taken_; }
+    uint64_t readPos() const { return readPos_; }
+    uint64_t endPos() const { return endPos_; }
+
+private:
+    std::string path_;     // full path of the file; empty until created
+    int32_t written_ = 0;  // entries appended since creation
+    int32_t taken_ = 0;    // entries read since creation or the last rewind
+    uint64_t readPos_ = 0; // byte position of the next entry to read
+    uint64_t endPos_ = 0;  // byte position just after the last entry
+    std::FILE* file_ = nullptr;
+};
+
+} // namespace lumetta

@@ -1,0 +1,203 @@
+#include "engine/buffer_file.h"
+
+#include "platform/fatal_error.h"
+#include "platform/test_temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TestTempFolder;
+
+struct Report {
+    std::string message;
+    int exitCode;
+};
+
+// Queue files go to a private temporary folder; a fatal error is recorded
+// instead of ending the test program.
+class BufferFileTest : public ::testing::Test {
+protected:
+    BufferFileTest() : tmpdir_("TMPDIR", folder_.str()) {
+        previous_ = setFatalErrorHandler([this](std::string_view message, int code) {
+            reports_.push_back({std::string(message), code});
+        });
+    }
+    ~BufferFileTest() override { setFatalErrorHandler(previous_); }
+
+    // Reads every remaining entry.
+    static std::vector<std::string> drain(CBufferFile& file) {
+        std::vector<std::string> lines;
+        std::string line;
+        while (!file.isExhausted()) {
+            if (!file.readNext(line)) {
+                ADD_FAILURE() << "readNext failed before the queue was exhausted";
+                break;
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    TestTempFolder folder_;
+    ScopedEnv tmpdir_;
+    FatalErrorHandler previous_;
+    std::vector<Report> reports_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(BufferFileTest, ExhaustedStatesAndTheUntouchedOutText) {
+    CBufferFile queue;
+    EXPECT_FALSE(queue.isOpen());
+    ASSERT_TRUE(queue.create());
+    EXPECT_TRUE(queue.isOpen());
+    EXPECT_TRUE(fs::is_regular_file(queue.path()));
+    EXPECT_TRUE(queue.isExhausted());
+
+    std::string out = "sentinel";
+    EXPECT_FALSE(queue.readNext(out));
+    EXPECT_EQ(out, "sentinel");
+
+    ASSERT_TRUE(queue.append("http://a.b.c/\n"));
+    EXPECT_FALSE(queue.isExhausted());
+    ASSERT_TRUE(queue.readNext(out));
+    EXPECT_EQ(out, "http://a.b.c/");
+    EXPECT_TRUE(queue.isExhausted());
+
+    out = "sentinel";
+    EXPECT_FALSE(queue.readNext(out));
+    EXPECT_EQ(out, "sentinel");
+    EXPECT_EQ(queue.taken(), 1);
+    EXPECT_EQ(queue.readPos(), queue.endPos());
+    EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(BufferFileTest, InterleavedAppendReadAndRewindKeepFirstInFirstOut) {
+    CBufferFile queue;
+    ASSERT_TRUE(queue.create());
+    std::string out;
+
+    queue.append("one\n");
+    queue.append("two\n");
+    ASSERT_TRUE(queue.readNext(out));
+    EXPECT_EQ(out, "one");
+    queue.append("three\n");
+    EXPECT_EQ(drain(queue), (Lines{"two", "three"}));
+    EXPECT_EQ(queue.written(), 3);
+    EXPECT_EQ(queue.taken(), 3);
+
+    const uint64_t end = queue.endPos();
+    queue.rewind();
+    EXPECT_EQ(queue.readPos(), 0u);
+    EXPECT_EQ(queue.taken(), 0);
+    EXPECT_EQ(queue.written(), 3);
+    EXPECT_EQ(queue.endPos(), end);
+    EXPECT_FALSE(queue.isExhausted());
+
+    // Read part of the way, append, and the new entry still comes last.
+    ASSERT_TRUE(queue.readNext(out));
+    EXPECT_EQ(out, "one");
+    queue.append("four\n");
+    EXPECT_FALSE(queue.isExhausted());
+    EXPECT_EQ(drain(queue), (Lines{"two", "three", "four"}));
+    EXPECT_EQ(queue.taken(), 4);
+    EXPECT_EQ(queue.readPos(), queue.endPos());
+}
+
+// URLs can be several kilobytes long and page links carry a depth byte; the
+// whole line, every byte of it, must come back.
+TEST_F(BufferFileTest, LongLinesAndControlBytesComeBackWhole) {
+    std::string longUrl = "http://a.b.c/";
+    for (int i = 0; longUrl.size() < 300000; ++i) {
+        longUrl += "seg" + std::to_string(i) + "/";
+    }
+    const std::string withDepth = std::string(1, '\x03') + "http://a.b.c/x.html";
+    const std::string withNul = std::string("a\0b", 3);
+
+    CBufferFile queue;
+    ASSERT_TRUE(queue.create());
+    for (const std::string& entry : {longUrl, withDepth, withNul, longUrl}) {
+        ASSERT_TRUE(queue.append(entry + "\n"));
+    }
+    EXPECT_EQ(drain(queue), (Lines{longUrl, withDepth, withNul, longUrl}));
+}
+
+// Each append is one entry and one line: line breaks inside an entry turn
+// into spaces, a missing terminator is supplied, so the counts keep matching
+// what readNext returns.
+TEST_F(BufferFileTest, EveryAppendStaysOneLine) {
+    struct Row {
+        std::string appended;
+        std::string read;
+    };
+    const std::vector<Row> rows = {
+        {"a\nb\n", "a b"},
+        {"a\r\nb\n", "a  b"},
+        {"c\rd\n", "c d"},
+        {"no terminator", "no terminator"},
+        {"crlf end\r\n", "crlf end"},
+        {"\n", ""},
+        {"", ""},
+        {"\n\n", " "},
+    };
+    CBufferFile queue;
+    ASSERT_TRUE(queue.create());
+    for (const Row& row : rows) {
+        ASSERT_TRUE(queue.append(row.appended));
+    }
+    EXPECT_EQ(queue.written(), static_cast<int32_t>(rows.size()));
+    std::string out;
+    for (const Row& row : rows) {
+        ASSERT_TRUE(queue.readNext(out));
+        EXPECT_EQ(out, row.read);
+    }
+    EXPECT_TRUE(queue.isExhausted());
+    EXPECT_EQ(queue.readPos(), queue.endPos());
+}
+
+TEST_F(BufferFileTest, FilesTakeSuccessiveNamesAndAreDeletedWithTheirObject) {
+    std::string firstPath;
+    {
+        CBufferFile pages;
+        CBufferFile resources;
+        ASSERT_TRUE(pages.create());
+        ASSERT_TRUE(resources.create());
+        EXPECT_EQ(pages.path(), (folder_.path() / "~tmp0.data").string());
+        EXPECT_EQ(resources.path(), (folder_.path() / "~tmp1.data").string());
+        pages.append("x\n");
+        firstPath = pages.path();
+        EXPECT_TRUE(fs::exists(pages.path()));
+        EXPECT_TRUE(fs::exists(resources.path()));
+    }
+    EXPECT_FALSE(fs::exists(firstPath));
+    EXPECT_TRUE(fs::is_empty(folder_.path()));
+}
+
+TEST_F(BufferFileTest, CreateFailureGoesThroughTheHandler) {
+    ScopedEnv missing("TMPDIR", (folder_.path() / "missing").string());
+    CBufferFile queue;
+    EXPECT_FALSE(queue.create());
+    EXPECT_FALSE(queue.isOpen());
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].message, "Create buffer file failured,please check you \"c:\" disk.");
+    EXPECT_EQ(reports_[0].exitCode, -3);
+
+    // A file that is not open refuses both directions.
+    EXPECT_FALSE(queue.append("x\n"));
+    std::string out = "sentinel";
+    EXPECT_FALSE(queue.readNext(out));
+    EXPECT_EQ(out, "sentinel");
+    EXPECT_EQ(queue.written(), 0);
+}
+
+} // namespace
+} // namespace lumetta
