@@ -1,5 +1,7 @@
 #include "engine/url_record.h"
 
+#include "html/page_file.h"
+#include "html/text_utils.h"
 #include "html/url_split.h"
 
 #include <algorithm>
@@ -8,9 +10,6 @@
 
 namespace lumetta {
 namespace {
-
-constexpr std::array<std::string_view, 6> PAGE_EXTENSIONS{".htm", ".html", ".shtml",
-                                                          ".asp", ".aspx", ".php"};
 
 // Searched in this order; the first match gives the type code.
 constexpr std::array<std::pair<std::string_view, int32_t>, 17> RESOURCE_TYPES{{
@@ -33,22 +32,13 @@ constexpr std::array<std::pair<std::string_view, int32_t>, 17> RESOURCE_TYPES{{
     {".chm", 14},
 }};
 
-void toLowerAscii(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-}
-
 // The host of an absolute URL, lower-cased; empty when there is none.
 std::string lowerHost(std::string_view url) {
     UrlParts parts;
     if (!SplitUrl(url, parts)) {
         return {};
     }
-    toLowerAscii(parts.host);
-    return std::move(parts.host);
+    return asciiLowered(parts.host);
 }
 
 std::string_view findExtension(std::string_view text) {
@@ -89,7 +79,7 @@ void classify(URL_RECORD& record) {
     if (!lowerHost(record.text).empty()) {
         record.kind = URL_KIND_PAGE;
     }
-    toLowerAscii(record.extension);
+    record.extension = asciiLowered(record.extension);
     if (std::find(PAGE_EXTENSIONS.begin(), PAGE_EXTENSIONS.end(), record.extension) !=
         PAGE_EXTENSIONS.end()) {
         record.kind = URL_KIND_PAGE;
@@ -105,21 +95,11 @@ void classify(URL_RECORD& record) {
 }
 
 std::vector<std::string> hostLabels(std::string_view url) {
-    const std::string host = lowerHost(url);
-    std::vector<std::string> labels;
-    std::string_view rest = host;
-    while (!rest.empty()) {
-        const std::size_t dot = rest.find('.');
-        const std::string_view piece = rest.substr(0, dot);
-        if (piece.empty()) {
-            break;
-        }
-        labels.emplace_back(piece);
-        if (dot == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(dot + 1);
+    UrlParts parts;
+    if (!SplitUrl(url, parts)) {
+        return {};
     }
+    std::vector<std::string> labels = HostPieces(parts.host);
     std::reverse(labels.begin(), labels.end());
     return labels;
 }

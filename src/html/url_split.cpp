@@ -282,6 +282,22 @@ bool SplitUrl(std::string_view url, UrlParts& parts) {
     return true;
 }
 
+std::vector<std::string> HostPieces(std::string_view host) {
+    std::vector<std::string> pieces;
+    while (true) {
+        std::size_t dot = host.find('.');
+        std::string_view piece = host.substr(0, dot);
+        if (piece.empty()) {
+            return pieces;
+        }
+        pieces.push_back(asciiLowered(piece));
+        if (dot == std::string_view::npos) {
+            return pieces;
+        }
+        host.remove_prefix(dot + 1);
+    }
+}
+
 std::string CanonicalizeUrl(std::string_view url) {
     UrlParts parts;
     std::string canonical;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetta {
 
@@ -37,5 +38,10 @@ bool SplitUrl(std::string_view url, UrlParts& parts);
 
 // The canonical form of `url` that SplitUrl splits; empty when SplitUrl fails.
 std::string CanonicalizeUrl(std::string_view url);
+
+// The pieces of a host name between its dots, from the left, lower-cased,
+// up to the first empty piece: "WWW.Example.com" gives www, example, com;
+// "a..b" gives a; ".x" gives none.
+std::vector<std::string> HostPieces(std::string_view host);
 
 } // namespace lumetta
