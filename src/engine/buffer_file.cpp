@@ -3,12 +3,18 @@
 #include "platform/fatal_error.h"
 #include "platform/temp_file_name.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
 
 namespace lumetta {
 namespace {
+
+// How often create() moves on to the next free name when another process
+// took the one it chose.
+constexpr int CREATE_ATTEMPTS = 100;
 
 // The entry as it is stored: one line ending in a single "\n". The caller's
 // terminating "\n" (or "\r\n") is dropped and written back once; every other
@@ -44,15 +50,31 @@ bool CBufferFile::create() {
     if (file_ != nullptr) {
         return true;
     }
-    std::string path = MakeTempFileName(std::nullopt, "~tmp", "data");
-    // Only the last candidate of the counter can still exist.
-    ::unlink(path.c_str());
-    file_ = std::fopen(path.c_str(), "w+b");
+    // The temporary folder is shared with other users: the file is created
+    // exclusively, never through a link, and readable by its owner only, so
+    // a name taken between the choice and the creation just moves on to the
+    // next free name instead of writing into someone else's file.
+    for (int attempt = 0; attempt < CREATE_ATTEMPTS && file_ == nullptr; ++attempt) {
+        std::string path = MakeTempFileName(std::nullopt, "~tmp", "data");
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            break;
+        }
+        file_ = ::fdopen(fd, "w+b");
+        if (file_ == nullptr) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            break;
+        }
+        path_ = std::move(path);
+    }
     if (file_ == nullptr) {
         reportFatalError(BUFFER_FILE_CREATE_FAILED, BUFFER_FILE_CREATE_EXIT_CODE);
         return false;
     }
-    path_ = std::move(path);
     written_ = 0;
     taken_ = 0;
     readPos_ = 0;

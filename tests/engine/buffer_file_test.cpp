@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,6 +182,25 @@ TEST_F(BufferFileTest, FilesTakeSuccessiveNamesAndAreDeletedWithTheirObject) {
     }
     EXPECT_FALSE(fs::exists(firstPath));
     EXPECT_TRUE(fs::is_empty(folder_.path()));
+}
+
+// The temporary folder is shared: a link planted under the next name must not
+// lead the queue into another file, and the queue is private to its owner.
+TEST_F(BufferFileTest, PlantedLinkIsNeverWrittenThrough) {
+    fs::path victim = folder_.path() / "victim";
+    { std::ofstream(victim) << "keep"; }
+    fs::create_symlink(victim, folder_.path() / "~tmp0.data");
+    fs::create_symlink(folder_.path() / "nowhere", folder_.path() / "~tmp1.data");
+    CBufferFile queue;
+    ASSERT_TRUE(queue.create());
+    EXPECT_EQ(queue.path(), (folder_.path() / "~tmp2.data").string());
+    ASSERT_TRUE(queue.append("http://host/\n"));
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "keep");
+    EXPECT_FALSE(fs::exists(folder_.path() / "nowhere"));
+    auto perms = fs::status(queue.path()).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
 TEST_F(BufferFileTest, CreateFailureGoesThroughTheHandler) {
