@@ -1,0 +1,88 @@
+// The HTTP client the crawler and the connection test speak through.
+//
+// Pull-style: a session opens a request; when openUrl returns, the headers of
+// the final response (redirects followed) are available; the body is then
+// read in small pieces by the caller's own loop. The process-wide client
+// holds the settings that apply to every request opened after they were set:
+// proxy, proxy credentials, connect time-out, connect attempts.
+//
+// Threads: the process-wide client may be used from any thread; its settings
+// are read under its own lock when a request is opened. A session and its
+// requests belong to one thread at a time (the worker that owns them), except
+// for the abort check, which is how another thread stops a blocked call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumetta {
+
+// A transfer that receives no byte for this long fails like a read error, so
+// one dead server cannot keep a crawl running for ever.
+inline constexpr int32_t HTTP_STALL_TIMEOUT_MS = 60000;
+
+// Redirects followed by the client before the request fails.
+inline constexpr int32_t HTTP_MAX_REDIRECTS = 10;
+
+// Asked between short polls while a call waits on the network; returning
+// true ends the call at once (open fails, read returns -1).
+using AbortCheck = std::function<bool()>;
+
+class HttpRequest {
+public:
+    virtual ~HttpRequest() = default;
+
+    // The value of a header of the final response (name compared without
+    // regard to case); false when the response has no such header.
+    virtual bool queryHeader(std::string_view name, std::string& value) const = 0;
+
+    // Reads up to `capacity` bytes of the body into `buffer`: the number of
+    // bytes read, 0 at the end of the body, -1 on an error (connection lost,
+    // stalled for the stall time-out, aborted).
+    virtual int64_t read(char* buffer, std::size_t capacity) = 0;
+};
+
+class HttpSession {
+public:
+    virtual ~HttpSession() = default;
+
+    // Opens `url` with the given extra request header lines (without line
+    // ends). Returns the request, or null with `error` set to a non-zero
+    // error number. `abort` may be empty.
+    virtual std::unique_ptr<HttpRequest> openUrl(std::string_view url,
+                                                 const std::vector<std::string>& headers,
+                                                 const AbortCheck& abort, int& error) = 0;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+
+    // "host:port" of an HTTP proxy; empty for direct connections.
+    virtual void setProxy(std::string server) = 0;
+    virtual void setProxyCredentials(std::string user, std::string password) = 0;
+    // False when the value cannot be used (not positive).
+    virtual bool setConnectTimeout(int32_t milliseconds) = 0;
+    // Connection attempts per request; false when the value cannot be used.
+    virtual bool setConnectAttempts(int32_t attempts) = 0;
+    // Tests shorten the stall time-out; everyone else keeps the default.
+    virtual void setStallTimeout(int32_t milliseconds) = 0;
+
+    // A session whose requests carry `agent` as their User-Agent; null with
+    // `error` set when none can be opened.
+    virtual std::unique_ptr<HttpSession> openSession(std::string agent, int& error) = 0;
+};
+
+// The process-wide client: the one installed by setProcessHttpClient, else
+// the libcurl client, created on first use.
+HttpClient& processHttpClient();
+
+// Installs `client` (not owned; null restores the default) as the process
+// client. For tests that make the HTTP layer fail on demand.
+void setProcessHttpClient(HttpClient* client);
+
+} // namespace lumetta
