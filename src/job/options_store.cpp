@@ -38,3 +38,19 @@ void OptionsStore::markUnloaded() {
 }
 
 } // namespace lumetta
+
+namespace lumetta {
+
+const DownloadOptions& currentDownloadOptions() {
+    static const DownloadOptions defaults;
+    const DownloadOptions* loaded = OptionsStore::instance().downloadOptions();
+    return loaded != nullptr ? *loaded : defaults;
+}
+
+const SystemOptions& currentSystemOptions() {
+    static const SystemOptions defaults;
+    const SystemOptions* loaded = OptionsStore::instance().systemOptions();
+    return loaded != nullptr ? *loaded : defaults;
+}
+
+} // namespace lumetta

@@ -52,3 +52,13 @@ private:
 };
 
 } // namespace lumetta
+
+namespace lumetta {
+
+// The loaded records of the store, or records holding the defaults while
+// the store has not loaded them (a test, a tool that runs the engine without
+// stored settings). Read live, like the records themselves.
+const DownloadOptions& currentDownloadOptions();
+const SystemOptions& currentSystemOptions();
+
+} // namespace lumetta

@@ -1,0 +1,58 @@
+// A worker's link to one row of the progress grid.
+//
+// The reporter reserves a row when its worker starts a URL, reports the file
+// name, the URL and the percentage, and frees the row when the URL is done.
+// Nothing is sent while the reporter is disabled (only the current session's
+// workers report) or when there is no grid.
+//
+// Threads: reserveSlot, reportStatus and resetReporter run on the session
+// thread while the worker is parked; reportPercent runs on the worker's
+// thread during a transfer and on the session thread during page
+// processing; never two at once. enable/disable may come from any thread.
+#pragma once
+
+#include "engine/progress_grid.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumetta {
+
+class ProgressReporter {
+public:
+    // The grid that reports go to; null when there is none.
+    void setGrid(ProgressGrid* grid) { grid_ = grid; }
+    // The worker on whose behalf the reporter reserves slots.
+    void setTask(const void* task) { task_ = task; }
+
+    void enable() { enabled_.store(true, std::memory_order_release); }
+    void disable() { enabled_.store(false, std::memory_order_release); }
+    bool isEnabled() const { return enabled_.load(std::memory_order_acquire); }
+
+    void reserveSlot();
+    void reportStatus(std::string_view fileName, std::string_view urlText, int32_t percent);
+    void reportPercent(int32_t percent);
+    // Blanks the row, sends that, and frees the slot; the slot pointer is
+    // kept until the next reserveSlot.
+    void resetReporter();
+
+    ProgressSlot* slot() const { return slot_; }
+    // The file name last reported.
+    const std::string& fileName() const { return fileName_; }
+
+private:
+    void send();
+    bool active() const { return isEnabled() && grid_ != nullptr; }
+
+    ProgressGrid* grid_ = nullptr;
+    ProgressSlot* slot_ = nullptr;
+    std::string fileName_ = " ";
+    std::string urlText_ = " ";
+    RowReport report_;
+    const void* task_ = nullptr;
+    std::atomic<bool> enabled_{false};
+};
+
+} // namespace lumetta

@@ -1,0 +1,386 @@
+#include "engine/web_session.h"
+
+#include "engine/progress_grid.h"
+#include "engine/scope_rules.h"
+#include "html/default_page_names.h"
+#include "html/folder_paths.h"
+#include "html/page_file.h"
+#include "http/fetcher.h"
+#include "job/options_store.h"
+
+namespace lumetta {
+
+TWebSession::TWebSession(SessionHost* host) : host_(host) {
+    owner = this;
+}
+
+TWebSession::~TWebSession() {
+    stopThread();
+    for (auto& worker : workers) {
+        worker->stopThread();
+    }
+}
+
+const DownloadOptions& TWebSession::options() const {
+    return downloadOptions != nullptr ? *downloadOptions : currentDownloadOptions();
+}
+
+void TWebSession::resumeIfPaused(int32_t) {
+    if (getState() == STATE_PAUSED) {
+        resume();
+    }
+}
+
+void TWebSession::finish(int32_t flag) {
+    if (finishHandler_) {
+        finishHandler_(*this, flag);
+    }
+}
+
+void TWebSession::enableProgress() {
+    for (auto& worker : workers) {
+        worker->enableProgress();
+    }
+}
+
+void TWebSession::disableProgress() {
+    for (auto& worker : workers) {
+        worker->disableProgress();
+    }
+}
+
+int TWebSession::beginExec() {
+    downloadOptions = OptionsStore::instance().downloadOptions();
+    systemOptions = OptionsStore::instance().systemOptions();
+    if (downloadOptions != nullptr) {
+        ApplyProxySettings(*downloadOptions);
+    }
+    if (systemOptions != nullptr) {
+        ApplyConnectSettings(systemOptions, [this](std::string_view message) {
+            if (host_ != nullptr) {
+                host_->showMessage(message, MessageIcon::Exclamation);
+            }
+        });
+    }
+    ReplaceDefaultPageNames();
+    ClearLastContentLanguage();
+    maxTotalBytes = 0;
+    if (options().ENABLE_LIMIT == 1) {
+        maxTotalBytes = static_cast<uint64_t>(totalByteLimit(options()));
+    }
+    return 0;
+}
+
+int TWebSession::endExec() {
+    deleteWorkers();
+    if (host_ != nullptr && host_->progressGrid() != nullptr) {
+        host_->progressGrid()->clearRows();
+    }
+    return 0;
+}
+
+void TWebSession::addRootUrl(std::string_view url) {
+    if (!pageQueue.isOpen()) {
+        pageQueue.create();
+    }
+    if (!resourceQueue.isOpen()) {
+        resourceQueue.create();
+    }
+    if (url.empty()) {
+        return;
+    }
+    URL_RECORD record = parseUrlLine(url);
+    std::string line = std::string(url) + "\n";
+    if (record.kind == URL_KIND_RESOURCE) {
+        resourceQueue.append(line);
+        return;
+    }
+    pageQueue.append(line);
+    rootUrl = record;
+}
+
+void TWebSession::setJobPath(std::string_view path) {
+    namingContext.sourceFolder = FolderOfPath(path);
+    jobPath = path;
+    jobFileName = FileNameOfPath(path);
+}
+
+void TWebSession::addCollectedUrls(const std::vector<std::string>& urls) {
+    if (!pageQueue.isOpen()) {
+        return;
+    }
+    for (const std::string& url : urls) {
+        pageQueue.append(url + "\n");
+    }
+}
+
+void TWebSession::queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds) {
+    LinkQueues queues{options(), rootUrl.text,  namingContext,
+                      pageQueue, resourceQueue, [this] { return getState() == STATE_STOPPED; }};
+    lumetta::queueFoundLinks(list, mode, kinds, queues);
+}
+
+void TWebSession::queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t kinds) {
+    LinkQueues queues{options(), rootUrl.text,  namingContext,
+                      pageQueue, resourceQueue, [this] { return getState() == STATE_STOPPED; }};
+    std::function<void(std::vector<std::string>&)> audit;
+    if (host_ != nullptr) {
+        audit = [this](std::vector<std::string>& links) { host_->auditPages(links); };
+    }
+    lumetta::queueLinksOfPage(page, mode, kinds, foundPageLinks, foundResourceLinks, queues, audit);
+}
+
+int TWebSession::start(std::string_view root, std::string_view path, int32_t threadCount) {
+    addRootUrl(root);
+    setJobPath(path);
+    createWorkers(threadCount);
+    started = 1;
+    // The thread starts parked; the caller's resumeAll lets it run.
+    createThread(this, STATE_PAUSED);
+    if (host_ != nullptr && host_->progressGrid() != nullptr) {
+        host_->progressGrid()->setRows(static_cast<int32_t>(workers.size()));
+    }
+    currentTask = nullptr;
+    return 1;
+}
+
+void TWebSession::pauseAll() {
+    pause();
+    for (auto& worker : workers) {
+        if (worker->getState() != STATE_PAUSED) {
+            worker->pause();
+        }
+    }
+}
+
+void TWebSession::resumeAll() {
+    resume();
+    for (auto& worker : workers) {
+        if (worker->getState() == STATE_PAUSED) {
+            worker->resume();
+        }
+    }
+}
+
+void TWebSession::hardPauseAll() {
+    setState(STATE_PAUSED);
+    for (auto& worker : workers) {
+        worker->setState(STATE_PAUSED);
+    }
+    waitUntilParked(STOP_WAIT);
+    for (auto& worker : workers) {
+        worker->waitUntilParked(STOP_WAIT);
+    }
+}
+
+void TWebSession::stopAll() {
+    if (getState() == STATE_STOPPED) {
+        return;
+    }
+    setState(STATE_STOPPED);
+    for (auto& worker : workers) {
+        worker->setState(STATE_STOPPED);
+        worker->wake();
+    }
+    stopThread();
+}
+
+int TWebSession::createWorkers(int32_t count) {
+    if (count < 1) {
+        return 0;
+    }
+    ProgressGrid* grid = host_ != nullptr ? host_->progressGrid() : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        auto worker = std::make_unique<TWebTask>();
+        worker->reporter.setGrid(grid);
+        worker->createThread(this);
+        workers.push_back(std::move(worker));
+    }
+    return 1;
+}
+
+void TWebSession::deleteWorkers() {
+    for (auto& worker : workers) {
+        worker->stopThread();
+        worker->endExec();
+        worker->reporter.resetReporter();
+    }
+    for (auto& worker : workers) {
+        worker->reporter.resetReporter();
+    }
+    if (currentTask != nullptr) {
+        currentTask = nullptr;
+    }
+    workers.clear();
+}
+
+void TWebSession::restartWorker(TWebTask& worker) {
+    worker.stopThread();
+    worker.endExec();
+    worker.reporter.resetReporter();
+    worker.createThread(this);
+}
+
+bool TWebSession::allIdle() const {
+    for (const auto& worker : workers) {
+        if (worker->getState() != STATE_IDLE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TWebSession::processDownload(TWebTask& worker) {
+    worker.endExec();
+    const DownloadOptions& opts = options();
+    if (opts.ENABLE_LIMIT == 1) {
+        lastTaskBytes = worker.byteTotal;
+        totalBytes += worker.byteTotal;
+    }
+    const int32_t mode = opts.DOWN_MODE;
+    if (mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5 &&
+        IsPageFile(worker.url.localPath)) {
+        ++parsedPageCount;
+        int32_t kinds = FOLLOW_PAGES_AND_RESOURCES;
+        if (mode == DOWN_MODE_ALL_LINKS && worker.url.depth >= opts.DOWN_LAY) {
+            kinds = FOLLOW_RESOURCES_ONLY;
+        }
+        const std::string fileName = worker.reporter.fileName();
+        worker.reporter.reportStatus(fileName, "Parsing...", 0);
+        if (pageProcessor_) {
+            pageProcessor_(*this, worker, kinds);
+        }
+        worker.reporter.reportStatus(fileName, "Complete", 100);
+        queueLinksOfPage(worker.url, mode, kinds);
+    }
+    worker.reporter.resetReporter();
+}
+
+void TWebSession::takeBack() {
+    const int32_t retryLimit =
+        systemOptions != nullptr ? systemOptions->CONNECT_TRY : currentSystemOptions().CONNECT_TRY;
+    for (auto& owned : workers) {
+        TWebTask& worker = *owned;
+        currentTask = &worker;
+        if (worker.getState() == STATE_FAILED) {
+            ++worker.failureCount;
+            if (static_cast<int64_t>(worker.failureCount) > retryLimit) {
+                // Given up: endExec deletes what the failed transfer left.
+                worker.setState(STATE_IDLE);
+                worker.endExec();
+                worker.reporter.resetReporter();
+            } else {
+                worker.resume();
+            }
+        }
+        if (worker.getState() == STATE_DOWNLOADED) {
+            processDownload(worker);
+        }
+    }
+}
+
+void TWebSession::dispatch() {
+    for (auto& owned : workers) {
+        TWebTask& worker = *owned;
+        const DownloadOptions& opts = options();
+        if (opts.ENABLE_LIMIT == 1 && dispatchedCount >= static_cast<uint32_t>(opts.MAX_FILE_NUM)) {
+            return;
+        }
+        if (!worker.hasThread()) {
+            continue;
+        }
+        const int32_t state = worker.getState();
+        if (state != STATE_IDLE && state != STATE_FAILED) {
+            continue;
+        }
+        std::string line;
+        if (!resourceQueue.isExhausted()) {
+            resourceQueue.readNext(line);
+        } else if (!pageQueue.isExhausted()) {
+            pageQueue.readNext(line);
+        } else {
+            return;
+        }
+        if (state == STATE_FAILED) {
+            // The failed URL the worker still holds is dropped with its file.
+            worker.endExec();
+            worker.reporter.resetReporter();
+        }
+        worker.assignUrl(line);
+        lastStartResult = worker.beginExec();
+        ++dispatchedCount;
+        if (lastStartResult == 0) {
+            worker.resume();
+            continue;
+        }
+        if (worker.lastError == FETCH_ERR_EXISTS) {
+            if (IsPageFile(worker.url.localPath)) {
+                ++parsedPageCount;
+            }
+            worker.url.localPath.clear();
+            worker.lastError = 0;
+        }
+    }
+}
+
+void TWebSession::endOfJob() {
+    setState(STATE_STOPPED);
+    if (parsedPageCount == 0 && dispatchedCount == 0) {
+        if (host_ != nullptr) {
+            host_->showMessage(NOTHING_DOWNLOADED, MessageIcon::Error);
+            host_->removeFromTree(*this);
+        }
+        return;
+    }
+    if (currentSystemOptions().APP_WORK_MODE == 1 && parsedPageCount == 0) {
+        if (host_ != nullptr) {
+            host_->showMessage(NO_PAGE_DOWNLOADED, MessageIcon::Error);
+            host_->removeFromTree(*this);
+        }
+        return;
+    }
+    finish(1);
+}
+
+void TWebSession::run() {
+    beginExec();
+    if (started == 0) {
+        return;
+    }
+    bool anyWorker = false;
+    for (const auto& worker : workers) {
+        anyWorker = anyWorker || worker->hasThread();
+    }
+    while (true) {
+        const int32_t state = getState();
+        if (state == STATE_STOPPED || state == STATE_DOWNLOADED) {
+            return;
+        }
+        if (state == STATE_PAUSED) {
+            park();
+            continue;
+        }
+        takeBack();
+        const DownloadOptions& opts = options();
+        const bool idle = allIdle();
+        if (opts.ENABLE_LIMIT == 1 && totalBytes >= maxTotalBytes && idle) {
+            break;
+        }
+        if (opts.ENABLE_LIMIT == 1 && dispatchedCount >= static_cast<uint32_t>(opts.MAX_FILE_NUM) &&
+            idle) {
+            break;
+        }
+        if (resourceQueue.isExhausted() && pageQueue.isExhausted() && idle) {
+            break;
+        }
+        // Without a single worker thread nothing could ever be fetched.
+        if (!anyWorker) {
+            break;
+        }
+        dispatch();
+        parkFor(ROUND_WAIT);
+    }
+    endOfJob();
+}
+
+} // namespace lumetta

@@ -1,0 +1,147 @@
+// TWebSession: one crawl session, the job it runs and its worker pool.
+//
+// The session owns two file-backed URL queues (resources and pages), a fixed
+// pool of TWebTask workers, and a thread of its own. Its thread loops in
+// rounds: take finished downloads back from the workers (retrying failed
+// ones, processing downloaded ones), check the limits and the end of the job,
+// hand queued URL lines to idle workers (resources before pages), then wait
+// up to ROUND_WAIT, or less when a worker finishes and wakes it.
+//
+// States: construction 3; start() creates the thread (3) and sets 2 (paused);
+// the caller's resumeAll sets 1. The user interface pauses (2) and resumes
+// (1) it; the end of the job, a cancel and the close of the program set 0.
+//
+// Threads: the user-interface thread creates the session, calls start, and
+// afterwards only changes states (pause/resume/stop) until the session
+// thread has been stopped; queues, link lists, counters and page processing
+// belong to the session thread. Workers are touched by the session thread
+// only while they are parked. The counters are atomics so that a progress
+// display may read them at any time.
+#pragma once
+
+#include "engine/buffer_file.h"
+#include "engine/session_host.h"
+#include "engine/url_task.h"
+#include "engine/web_task.h"
+#include "html/local_naming.h"
+#include "job/download_options.h"
+#include "job/system_options.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumetta {
+
+// The longest wait between two rounds of the session loop.
+inline constexpr std::chrono::milliseconds ROUND_WAIT{100};
+
+// End-of-job messages of a session that got nothing.
+inline constexpr std::string_view NOTHING_DOWNLOADED =
+    "Download Web Source Failure,Please Verify You Url,or Internet!";
+inline constexpr std::string_view NO_PAGE_DOWNLOADED = "Please Verify You Url,or Internet!";
+
+class TWebSession : public URL_TASK, public TExec {
+public:
+    // Called on the session thread for every downloaded HTML page, after
+    // the "Parsing..." report: rewrite the page, collect and queue its links
+    // (queueLinksOfPage), write its text. `kinds` is the set of kinds to
+    // follow from this page.
+    using PageProcessor = std::function<void(TWebSession&, TWebTask&, int32_t kinds)>;
+    // Called on the session thread when the job ends normally.
+    using FinishHandler = std::function<void(TWebSession&, int32_t flag)>;
+
+    // `host` may be null: then nothing is shown and nothing is reported.
+    explicit TWebSession(SessionHost* host);
+    ~TWebSession() override;
+
+    CBufferFile resourceQueue;
+    CBufferFile pageQueue;
+    std::vector<std::string> foundResourceLinks;
+    std::vector<std::string> foundPageLinks;
+    std::vector<std::unique_ptr<TWebTask>> workers;
+    URL_RECORD rootUrl;
+    NamingContext namingContext;
+    std::string jobPath;
+    std::string jobFileName;
+    const DownloadOptions* downloadOptions = nullptr;
+    const SystemOptions* systemOptions = nullptr;
+    int32_t historyRecorded = 0;
+    int32_t started = 0;
+    TWebTask* currentTask = nullptr;
+    std::atomic<uint64_t> lastTaskBytes{0};
+    std::atomic<uint32_t> dispatchedCount{0};
+    std::atomic<uint64_t> totalBytes{0};
+    uint64_t maxTotalBytes = 0;
+    std::atomic<uint32_t> parsedPageCount{0};
+    int32_t lastStartResult = 0;
+
+    void run() override;
+    void resumeIfPaused(int32_t unused) override;
+    void finish(int32_t flag) override;
+    void enableProgress() override;
+    void disableProgress() override;
+    // Prepare (on the session thread): options, proxy and connection
+    // settings, a fresh default page name map, no content language, the
+    // total byte limit. Returns 0.
+    int beginExec() override;
+    // Release the workers and clear the grid. Returns 0.
+    int endExec() override;
+
+    // Creates both queue files when they are not open yet; then queues the
+    // URL (unless empty): a resource on the resource queue, anything else on
+    // the page queue, where it also becomes the root URL.
+    void addRootUrl(std::string_view url);
+    // The naming context becomes the folder of `path` (the source folder).
+    void setJobPath(std::string_view path);
+    // Collection mode: appends each URL line to the page queue.
+    void addCollectedUrls(const std::vector<std::string>& urls);
+    // The scope filter over this session's queues and options.
+    void queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds);
+    void queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t kinds);
+    // addRootUrl, setJobPath, createWorkers, then the session thread (left
+    // paused, state 2) and the grid's rows. Returns 1.
+    int start(std::string_view rootUrl, std::string_view jobPath, int32_t threadCount);
+
+    void pauseAll();
+    void resumeAll();
+    // Pauses the session and every worker and waits (bounded) until their
+    // threads have parked, so nothing moves while a cancel proceeds.
+    void hardPauseAll();
+    // Stops the session and its workers (when not stopped already).
+    void stopAll();
+
+    int createWorkers(int32_t count);
+    void deleteWorkers();
+    // Stop on one grid row: the worker's URL is dropped and it gets a new,
+    // idle thread.
+    void restartWorker(TWebTask& worker);
+
+    // Takes a downloaded URL back from `worker` (state 4): closes its file,
+    // counts its bytes, processes it when it is an HTML page, frees its row.
+    void processDownload(TWebTask& worker);
+
+    SessionHost* host() const { return host_; }
+    void setPageProcessor(PageProcessor processor) { pageProcessor_ = std::move(processor); }
+    void setFinishHandler(FinishHandler handler) { finishHandler_ = std::move(handler); }
+
+private:
+    bool allIdle() const;
+    // One take-back pass; one dispatch pass.
+    void takeBack();
+    void dispatch();
+    // The end of the job; the thread then ends.
+    void endOfJob();
+    const DownloadOptions& options() const;
+
+    SessionHost* host_;
+    PageProcessor pageProcessor_;
+    FinishHandler finishHandler_;
+};
+
+} // namespace lumetta

@@ -1,0 +1,263 @@
+#include "engine/web_task.h"
+
+#include "engine/web_session.h"
+#include "html/folder_paths.h"
+#include "html/local_naming.h"
+#include "html/query_folding.h"
+#include "http/fetcher.h"
+#include "job/options_store.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumetta {
+namespace {
+
+// Content-Length as text: an optional sign and the leading decimal digits;
+// 0 (unknown) when absent, unreadable or negative.
+uint64_t parseContentLength(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > (UINT64_MAX - 9) / 10) {
+            return UINT64_MAX;
+        }
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    return negative ? 0 : value;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Creates (or truncates) the file for binary writing, never through a link.
+std::FILE* createLocalFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
+
+} // namespace
+
+TWebTask::~TWebTask() {
+    stopThread();
+    endExec();
+}
+
+void TWebTask::run() {
+    while (true) {
+        int32_t state = getState();
+        if (state == STATE_STOPPED) {
+            return;
+        }
+        if (state != STATE_RUNNING) {
+            // Idle, paused, or waiting to be taken back.
+            park();
+            continue;
+        }
+        transfer();
+        if (owner != nullptr) {
+            owner->wake();
+        }
+        if (getState() != STATE_STOPPED) {
+            park();
+        }
+    }
+}
+
+int TWebTask::beginExec() {
+    return startFetch();
+}
+
+int TWebTask::startFetch() {
+    lastError = 0;
+    if (url.text.empty()) {
+        return 1;
+    }
+    complete_ = false;
+    needsRestart_ = false;
+    refused_ = false;
+    url.localPath = owner != nullptr ? LocalPathForUrl(owner->namingContext, FoldQuery(url.text))
+                                     : std::string();
+    const std::string& path = url.localPath;
+    if (!path.empty() && pathExists(path)) {
+        lastError = FETCH_ERR_EXISTS;
+        setState(STATE_IDLE);
+        return 1;
+    }
+    if (path.empty() || EnsureFolder(FolderOfPath(path)) == 0) {
+        setState(STATE_FAILED);
+        return 1;
+    }
+    closeFile();
+    localFile_ = createLocalFile(path);
+    if (localFile_ == nullptr) {
+        lastError = FETCH_ERR_FILE;
+        setState(STATE_FAILED);
+        return 1;
+    }
+    filePath_ = path;
+
+    sessionHandle_.reset();
+    int error = 0;
+    sessionHandle_ = OpenWebSession(error);
+    if (!sessionHandle_) {
+        lastError = FETCH_ERR_SESSION;
+        discardFile();
+        return 1;
+    }
+    urlHandle_.reset();
+    TWebSession* session = owner;
+    AbortCheck abort = [session] {
+        return session != nullptr && session->getState() == STATE_STOPPED;
+    };
+    urlHandle_ = OpenWebUrl(*sessionHandle_, url.text, abort, error);
+    if (!urlHandle_) {
+        lastError = FETCH_ERR_URL;
+        sessionHandle_.reset();
+        discardFile();
+        return 1;
+    }
+    std::string language;
+    if (urlHandle_->queryHeader("Content-Language", language) && !language.empty()) {
+        SetLastContentLanguage(language.substr(0, 199));
+    }
+    reporter.setTask(this);
+    reporter.reserveSlot();
+    reporter.reportStatus(FileNameOfPath(path), url.text, 0);
+    byteTotal = 0;
+    return 0;
+}
+
+bool TWebTask::restartTransfer() {
+    needsRestart_ = false;
+    if (refused_ || !sessionHandle_ || filePath_.empty()) {
+        return false;
+    }
+    urlHandle_.reset();
+    int error = 0;
+    AbortCheck abort = [this] { return stopRequested(); };
+    urlHandle_ = OpenWebUrl(*sessionHandle_, url.text, abort, error);
+    if (!urlHandle_) {
+        return false;
+    }
+    closeFile();
+    localFile_ = createLocalFile(filePath_);
+    byteTotal = 0;
+    return localFile_ != nullptr;
+}
+
+void TWebTask::transfer() {
+    if (needsRestart_ && !restartTransfer()) {
+        if (!stopRequested()) {
+            needsRestart_ = true;
+            setState(STATE_FAILED);
+        }
+        return;
+    }
+    const DownloadOptions& options = currentDownloadOptions();
+    uint64_t length = 0;
+    std::string lengthText;
+    if (urlHandle_ && urlHandle_->queryHeader("Content-Length", lengthText)) {
+        length = parseContentLength(lengthText);
+    }
+    if (options.ENABLE_LIMIT == 1 && length > static_cast<uint64_t>(fileByteLimit(options))) {
+        // Over the size limit: never read, and the file goes at once.
+        refused_ = true;
+        discardFile();
+    }
+    if (!urlHandle_ || localFile_ == nullptr) {
+        setState(STATE_FAILED);
+        return;
+    }
+    AbortCheck abort = [this] { return stopRequested(); };
+    char buffer[FETCH_CHUNK_SIZE];
+    uint64_t written = 0;
+    while (true) {
+        while (getState() == STATE_PAUSED) {
+            park();
+        }
+        if (stopRequested()) {
+            return;
+        }
+        int64_t count = urlHandle_->read(buffer, sizeof buffer);
+        if (count < 0) {
+            if (!stopRequested()) {
+                needsRestart_ = true;
+                setState(STATE_FAILED);
+            }
+            return;
+        }
+        if (count > 0 && std::fwrite(buffer, 1, static_cast<std::size_t>(count), localFile_) !=
+                             static_cast<std::size_t>(count)) {
+            needsRestart_ = true;
+            setState(STATE_FAILED);
+            return;
+        }
+        written += static_cast<uint64_t>(count);
+        if (length > 0) {
+            reporter.reportPercent(written > length ? 0
+                                                    : static_cast<int32_t>(written * 100 / length));
+        }
+        if (count == 0) {
+            complete_ = std::fflush(localFile_) == 0;
+            if (!complete_) {
+                needsRestart_ = true;
+                setState(STATE_FAILED);
+                return;
+            }
+            setState(STATE_DOWNLOADED);
+            return;
+        }
+        byteTotal += static_cast<uint64_t>(count);
+    }
+}
+
+void TWebTask::closeFile() {
+    if (localFile_ != nullptr) {
+        std::fclose(localFile_);
+        localFile_ = nullptr;
+    }
+}
+
+void TWebTask::discardFile() {
+    closeFile();
+    if (!filePath_.empty()) {
+        ::unlink(filePath_.c_str());
+        filePath_.clear();
+    }
+}
+
+int TWebTask::endExec() {
+    if (complete_) {
+        closeFile();
+        filePath_.clear();
+    } else {
+        discardFile();
+    }
+    sessionHandle_.reset();
+    urlHandle_.reset();
+    needsRestart_ = false;
+    setState(STATE_IDLE);
+    return 0;
+}
+
+} // namespace lumetta
