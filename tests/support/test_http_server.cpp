@@ -1,0 +1,96 @@
+#include "support/test_http_server.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace lumetta::test_support {
+
+namespace {
+
+// How long the constructor waits for the server thread to start listening.
+constexpr auto START_LIMIT = std::chrono::seconds(10);
+
+} // namespace
+
+TestHttpServer::TestHttpServer() : TestHttpServer(TestHttpServerOptions{}) {}
+
+TestHttpServer::TestHttpServer(TestHttpServerOptions options) {
+    if (options.keepAlive) {
+        server_.set_keep_alive_max_count(100);
+        server_.set_keep_alive_timeout(1);
+    } else {
+        server_.set_keep_alive_max_count(1);
+    }
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        record(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+    }
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() only works once the server runs, so the destructor needs this.
+    const auto deadline = std::chrono::steady_clock::now() + START_LIMIT;
+    while (!server_.is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            server_.stop();
+            thread_.join();
+            throw std::runtime_error("test server: did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TestHttpServer::~TestHttpServer() {
+    release();
+    server_.stop();
+    thread_.join();
+}
+
+std::string TestHttpServer::hostPort() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string TestHttpServer::url(std::string_view path) const {
+    return "http://" + hostPort() + std::string(path);
+}
+
+std::size_t TestHttpServer::requestCount(std::string_view path) const {
+    std::lock_guard lock(lock_);
+    const auto found = counts_.find(path);
+    return found == counts_.end() ? 0 : found->second;
+}
+
+std::size_t TestHttpServer::requestCount() const {
+    std::lock_guard lock(lock_);
+    return requests_.size();
+}
+
+std::vector<RecordedRequest> TestHttpServer::requests() const {
+    std::lock_guard lock(lock_);
+    return requests_;
+}
+
+bool TestHttpServer::waitForRelease(std::chrono::milliseconds limit) {
+    std::unique_lock lock(lock_);
+    return releasedChanged_.wait_for(lock, limit, [this] { return released_; });
+}
+
+void TestHttpServer::release() {
+    {
+        std::lock_guard lock(lock_);
+        released_ = true;
+    }
+    releasedChanged_.notify_all();
+}
+
+void TestHttpServer::record(const httplib::Request& request) {
+    RecordedRequest entry{request.method, request.path, request.target, request.headers,
+                          request.remote_port};
+    std::lock_guard lock(lock_);
+    ++counts_[request.path];
+    requests_.push_back(std::move(entry));
+}
+
+} // namespace lumetta::test_support
