@@ -54,10 +54,12 @@ int URL_TASK::createThread(TWebSession* newOwner, int32_t initialState) {
     try {
         thread_ = std::thread([this, &startLock, &startSignal, &taken] {
             {
+                // Signalled under the lock: the creator's locals may go as
+                // soon as it sees `taken`.
                 std::lock_guard guard(startLock);
                 taken = true;
+                startSignal.notify_one();
             }
-            startSignal.notify_one();
             threadMain();
         });
     } catch (const std::system_error&) {

@@ -125,11 +125,7 @@ int TWebTask::startFetch() {
         return 1;
     }
     urlHandle_.reset();
-    TWebSession* session = owner;
-    AbortCheck abort = [session] {
-        return session != nullptr && session->getState() == STATE_STOPPED;
-    };
-    urlHandle_ = OpenWebUrl(*sessionHandle_, url.text, abort, error);
+    urlHandle_ = OpenWebUrl(*sessionHandle_, url.text, abortCheck(), error);
     if (!urlHandle_) {
         lastError = FETCH_ERR_URL;
         sessionHandle_.reset();
@@ -147,6 +143,15 @@ int TWebTask::startFetch() {
     return 0;
 }
 
+AbortCheck TWebTask::abortCheck() {
+    // The request lives across the open (on the session thread) and the
+    // reads (on this worker's thread): a stop of either ends a blocked call.
+    TWebSession* session = owner;
+    return [this, session] {
+        return stopRequested() || (session != nullptr && session->getState() == STATE_STOPPED);
+    };
+}
+
 bool TWebTask::restartTransfer() {
     needsRestart_ = false;
     if (refused_ || !sessionHandle_ || filePath_.empty()) {
@@ -154,8 +159,7 @@ bool TWebTask::restartTransfer() {
     }
     urlHandle_.reset();
     int error = 0;
-    AbortCheck abort = [this] { return stopRequested(); };
-    urlHandle_ = OpenWebUrl(*sessionHandle_, url.text, abort, error);
+    urlHandle_ = OpenWebUrl(*sessionHandle_, url.text, abortCheck(), error);
     if (!urlHandle_) {
         return false;
     }
@@ -188,7 +192,6 @@ void TWebTask::transfer() {
         setState(STATE_FAILED);
         return;
     }
-    AbortCheck abort = [this] { return stopRequested(); };
     char buffer[FETCH_CHUNK_SIZE];
     uint64_t written = 0;
     while (true) {

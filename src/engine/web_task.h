@@ -60,6 +60,8 @@ private:
     bool restartTransfer();
     void closeFile();
     void discardFile();
+    // What a network call of this task asks between polls: stop now?
+    AbortCheck abortCheck();
     bool stopRequested() const { return getState() == STATE_STOPPED; }
 
     std::unique_ptr<HttpSession> sessionHandle_;

@@ -44,6 +44,9 @@ TEST(FatalError, InstalledHandlerReceivesTheReportAndCanBeReplaced) {
 }
 
 TEST(FatalErrorDeathTest, DefaultHandlerPrintsAndExitsWithTheCode) {
+    // Other tests leave threads behind; re-executing the test binary for the
+    // death test keeps the child from inheriting them half-way.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const FatalErrorHandler previous = setFatalErrorHandler(nullptr);
     EXPECT_EXIT(reportFatalError("cannot go on", 9), ::testing::ExitedWithCode(9), "cannot go on");
     // A negative code reaches the parent as its low eight bits.

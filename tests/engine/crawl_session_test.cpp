@@ -1,0 +1,217 @@
+#include "crawl_test_support.h"
+#include "fake_session_host.h"
+
+#include "engine/web_session.h"
+#include "support/test_http_server.h"
+#include "support/test_proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+namespace lumetta {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TestHttpServer;
+using test_support::TestProxy;
+using testing::CrawlFixture;
+using testing::FakeSessionHost;
+using testing::readWholeFile;
+using testing::waitFor;
+
+const std::string PAGE = "<html><head><title>t</title></head><body>page</body></html>";
+
+class CrawlSessionTest : public CrawlFixture {
+protected:
+    // Starts the session as the new-download flows do and waits until its
+    // job has ended. Collected URLs put the session in collection mode.
+    void crawl(TWebSession& session, const std::string& root,
+               const std::vector<std::string>& collected = {}, int32_t threads = 3) {
+        if (!collected.empty()) {
+            session.addRootUrl("");
+            session.addCollectedUrls(collected);
+        }
+        session.setFinishHandler([this](TWebSession&, int32_t) { ++finished_; });
+        ASSERT_EQ(session.start(root, jobPath_, threads), 1);
+        session.enableProgress();
+        session.resumeAll();
+        ASSERT_TRUE(waitFor([&] { return session.getState() == STATE_STOPPED; }));
+        session.stopThread();
+    }
+
+    void servePage(const std::string& path, const std::string& body = PAGE) {
+        site_.server().Get(path, [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "text/html");
+        });
+    }
+
+    TestHttpServer site_;
+    FakeSessionHost host_;
+    std::atomic<int> finished_{0};
+};
+
+TEST_F(CrawlSessionTest, RootPageIsFetchedAndTheJobFinishes) {
+    servePage("/index.html");
+    TWebSession session(&host_);
+    crawl(session, site_.url("/index.html"));
+    EXPECT_EQ(readWholeFile(localFile(site_.url("/index.html"))), PAGE);
+    EXPECT_EQ(session.parsedPageCount, 1u);
+    EXPECT_EQ(session.dispatchedCount, 1u);
+    EXPECT_EQ(finished_, 1);
+    EXPECT_TRUE(host_.messages().empty());
+    EXPECT_EQ(session.rootUrl.text, site_.url("/index.html"));
+
+    // The worker's row went through the whole sequence and was freed.
+    std::vector<std::string> seen;
+    for (const RowReport& report : host_.grid.reports()) {
+        seen.push_back(report.url);
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), site_.url("/index.html")), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Parsing..."), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Complete"), seen.end());
+    for (int32_t row = 0; row < host_.grid.rowCount(); ++row) {
+        EXPECT_EQ(host_.grid.ownerOfRow(row), nullptr);
+    }
+}
+
+TEST_F(CrawlSessionTest, EndOfJobMessagesWhenNothingOrNoPageCameBack) {
+    {
+        SCOPED_TRACE("nothing queued");
+        TWebSession session(&host_);
+        crawl(session, "", {});
+        ASSERT_EQ(host_.messages().size(), 1u);
+        EXPECT_EQ(host_.messages()[0], NOTHING_DOWNLOADED);
+        EXPECT_EQ(host_.removals(), 1);
+    }
+    {
+        SCOPED_TRACE("root is not an HTML page");
+        site_.server().Get("/picture", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("\x89PNG not a page", "image/png");
+        });
+        TWebSession session(&host_);
+        crawl(session, site_.url("/picture"));
+        ASSERT_EQ(host_.messages().size(), 2u);
+        EXPECT_EQ(host_.messages()[1], NO_PAGE_DOWNLOADED);
+        EXPECT_EQ(host_.removals(), 2);
+    }
+    EXPECT_EQ(finished_, 0);
+}
+
+// A transfer that breaks off is retried on a fresh request; after the stored
+// retry index is exceeded the URL is given up and nothing is left on disk.
+TEST_F(CrawlSessionTest, FailingServerIsRetriedThenGivenUp) {
+    // The server may still be writing to a connection the client gave up on
+    // when the test ends, so the handlers own what they send.
+    auto body = std::make_shared<const std::string>(4000, 'r');
+    auto failuresLeft = std::make_shared<std::atomic<int>>(0);
+    site_.server().Get("/flaky.html", [body, failuresLeft](const httplib::Request&,
+                                                           httplib::Response& res) {
+        bool fail = failuresLeft->fetch_sub(1) > 0;
+        res.set_content_provider(body->size(), "text/html",
+                                 [body, fail](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (fail && offset > 0) {
+                                         return false; // connection closed mid-body
+                                     }
+                                     sink.write(body->data() + offset, fail ? 1000 : body->size());
+                                     return true;
+                                 });
+    });
+    system().CONNECT_TRY = 2;
+    std::string file = localFile(site_.url("/flaky.html"));
+    {
+        SCOPED_TRACE("two failures, then success");
+        *failuresLeft = 2;
+        TWebSession session(&host_);
+        crawl(session, "", {site_.url("/flaky.html")});
+        EXPECT_EQ(site_.requestCount("/flaky.html"), 3u);
+        EXPECT_EQ(readWholeFile(file), *body);
+    }
+    fs::remove(file);
+    {
+        SCOPED_TRACE("always failing");
+        *failuresLeft = 1000;
+        TWebSession session(&host_);
+        crawl(session, site_.url("/flaky.html"));
+        EXPECT_EQ(site_.requestCount("/flaky.html"), 3u + 3u);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(host_.messages().back(), NO_PAGE_DOWNLOADED);
+    }
+}
+
+TEST_F(CrawlSessionTest, FileCountLimitHandsOutOneUrl) {
+    for (const char* path : {"/a.html", "/b.html", "/c.html"}) {
+        servePage(path);
+    }
+    download().ENABLE_LIMIT = 1;
+    download().MAX_FILE_NUM = 1;
+    TWebSession session(&host_);
+    crawl(session, "", {site_.url("/a.html"), site_.url("/b.html"), site_.url("/c.html")});
+    EXPECT_EQ(site_.requestCount(), 1u);
+    EXPECT_EQ(session.dispatchedCount, 1u);
+    EXPECT_FALSE(session.pageQueue.isExhausted());
+    EXPECT_EQ(finished_, 1);
+}
+
+TEST_F(CrawlSessionTest, ExistingFileCountsAsDispatchedAndAsPage) {
+    servePage("/index.html");
+    std::string file = localFile(site_.url("/index.html"));
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << PAGE;
+    TWebSession session(&host_);
+    crawl(session, site_.url("/index.html"));
+    EXPECT_EQ(site_.requestCount(), 0u);
+    EXPECT_EQ(session.dispatchedCount, 1u);
+    EXPECT_EQ(session.parsedPageCount, 1u);
+    EXPECT_EQ(finished_, 1);
+}
+
+TEST_F(CrawlSessionTest, ProxyWithCredentialsIsUsed) {
+    servePage("/via.html", "<html>through the proxy</html>");
+    TestProxy proxy("crawler", "s3cret:pass");
+    download().PROXY_ENABLE = 1;
+    download().PROXY_NAME = proxy.address();
+    download().USER_NAME = "crawler";
+    download().USER_PASSWORD = "s3cret:pass";
+    TWebSession session(&host_);
+    crawl(session, site_.url("/via.html"));
+    EXPECT_EQ(proxy.forwardedCount(), 1u);
+    EXPECT_EQ(proxy.deniedCount(), 0u);
+    EXPECT_EQ(readWholeFile(localFile(site_.url("/via.html"))), "<html>through the proxy</html>");
+}
+
+TEST_F(CrawlSessionTest, WorkersWaitIdleAndMissingThreadsDoNotHangTheJob) {
+    {
+        TWebSession session(&host_);
+        ASSERT_EQ(session.createWorkers(20), 1);
+        EXPECT_EQ(session.workers.size(), 20u);
+        for (auto& worker : session.workers) {
+            EXPECT_TRUE(worker->waitUntilParked(std::chrono::seconds(5)));
+            EXPECT_EQ(worker->getState(), STATE_IDLE);
+        }
+        EXPECT_EQ(session.createWorkers(0), 0);
+        session.deleteWorkers();
+        EXPECT_TRUE(session.workers.empty());
+    }
+    servePage("/index.html");
+    URL_TASK::failThreadStarts(3);
+    TWebSession session(&host_);
+    crawl(session, site_.url("/index.html"), {}, 3);
+    URL_TASK::failThreadStarts(0);
+    EXPECT_EQ(site_.requestCount(), 0u);
+    ASSERT_FALSE(host_.messages().empty());
+    EXPECT_EQ(host_.messages().back(), NOTHING_DOWNLOADED);
+}
+
+TEST_F(CrawlSessionTest, RootResourceGoesToTheResourceQueue) {
+    TWebSession session(&host_);
+    session.addRootUrl(site_.url("/x.jpg"));
+    EXPECT_TRUE(session.rootUrl.text.empty());
+    EXPECT_FALSE(session.resourceQueue.isExhausted());
+    EXPECT_TRUE(session.pageQueue.isExhausted());
+}
+
+} // namespace
+} // namespace lumetta

@@ -1,0 +1,73 @@
+// A session host for tests: records messages, tree removals, audits and row
+// reports instead of showing anything.
+#pragma once
+
+#include "engine/progress_grid.h"
+#include "engine/session_host.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lumetta::testing {
+
+class RecordingGrid : public ProgressGrid {
+public:
+    void taskProgress(const RowReport& report) override {
+        std::lock_guard guard(lock_);
+        reports_.push_back(report);
+    }
+    std::vector<RowReport> reports() const {
+        std::lock_guard guard(lock_);
+        return reports_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<RowReport> reports_;
+};
+
+class FakeSessionHost : public SessionHost {
+public:
+    ProgressGrid* progressGrid() override { return &grid; }
+    void showMessage(std::string_view text, MessageIcon) override {
+        std::lock_guard guard(lock_);
+        messages_.emplace_back(text);
+    }
+    void auditPages(std::vector<std::string>& links) override {
+        if (onAudit) {
+            onAudit(links);
+        }
+    }
+    void sessionConvert(std::string_view jobPath) override {
+        std::lock_guard guard(lock_);
+        converted_.emplace_back(jobPath);
+    }
+    void removeFromTree(TWebSession&) override {
+        std::lock_guard guard(lock_);
+        ++removals_;
+    }
+    void shellOpen(std::string_view) override {}
+    bool countdown(int32_t) override { return false; }
+
+    std::vector<std::string> messages() const {
+        std::lock_guard guard(lock_);
+        return messages_;
+    }
+    int removals() const {
+        std::lock_guard guard(lock_);
+        return removals_;
+    }
+
+    RecordingGrid grid;
+    std::function<void(std::vector<std::string>&)> onAudit;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> messages_;
+    std::vector<std::string> converted_;
+    int removals_ = 0;
+};
+
+} // namespace lumetta::testing

@@ -1,0 +1,226 @@
+#include "crawl_test_support.h"
+#include "fake_session_host.h"
+
+#include "engine/web_task.h"
+#include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace lumetta {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TestHttpServer;
+using testing::CrawlFixture;
+using testing::readWholeFile;
+using testing::RecordingGrid;
+using testing::waitFor;
+
+std::string bytes(std::size_t count, char seed) {
+    std::string out(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<char>(seed + i % 23);
+    }
+    return out;
+}
+
+// One worker of a session that is never started: the session only gives the
+// naming context, the test plays the session's part.
+class WebTaskTest : public CrawlFixture {
+protected:
+    WebTaskTest() {
+        session_.setJobPath(jobPath_);
+        task_.reporter.setGrid(&grid_);
+        task_.enableProgress();
+        grid_.setRows(1);
+        EXPECT_EQ(task_.createThread(&session_), 1);
+    }
+    ~WebTaskTest() override { task_.stopThread(); }
+
+    // Starts the fetch of `path` on the test server and, when it could
+    // begin, lets the worker run until the transfer ends. The final state.
+    int32_t fetch(const std::string& path) {
+        task_.assignUrl(site_.url(path));
+        if (task_.beginExec() != 0) {
+            return task_.getState();
+        }
+        task_.resume();
+        EXPECT_TRUE(waitFor([&] {
+            int32_t state = task_.getState();
+            return state == STATE_DOWNLOADED || state == STATE_FAILED;
+        }));
+        return task_.getState();
+    }
+
+    int32_t lastPercent() {
+        auto reports = grid_.reports();
+        return reports.empty() ? -1 : reports.back().percent;
+    }
+
+    TestHttpServer site_;
+    RecordingGrid grid_;
+    TWebSession session_{nullptr};
+    TWebTask task_;
+};
+
+struct BodyCase {
+    const char* name;
+    const char* path;
+    int status;
+    std::string body;
+    bool chunked;
+};
+
+// Whatever the server sends as the body is what the file holds.
+TEST_F(WebTaskTest, StoresTheBodyAsServed) {
+    const BodyCase cases[] = {
+        {"error page", "/missing.html", 404, "<html><body>Not here</body></html>", false},
+        {"empty body", "/empty.html", 200, "", false},
+        {"exactly two chunks", "/exact.bin", 200, bytes(2048, 'a'), false},
+        {"no content length", "/chunked.html", 200, bytes(5000, 'k'), true},
+        {"large body", "/large.bin", 200, bytes(3 * 1024 * 1024 + 7, 'z'), false},
+    };
+    for (const BodyCase& c : cases) {
+        site_.server().Get(c.path, [&c](const httplib::Request&, httplib::Response& res) {
+            res.status = c.status;
+            if (!c.chunked) {
+                res.set_content(c.body, "application/octet-stream");
+                return;
+            }
+            res.set_chunked_content_provider(
+                "text/html", [&c](size_t offset, httplib::DataSink& sink) {
+                    if (offset < c.body.size()) {
+                        sink.write(c.body.data() + offset,
+                                   std::min<std::size_t>(1500, c.body.size() - offset));
+                    } else {
+                        sink.done();
+                    }
+                    return true;
+                });
+        });
+    }
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(fetch(c.path), STATE_DOWNLOADED);
+        EXPECT_EQ(task_.byteTotal, c.body.size());
+        std::string file = task_.url.localPath;
+        EXPECT_EQ(file, localFile(site_.url(c.path)));
+        task_.endExec();
+        EXPECT_EQ(task_.getState(), STATE_IDLE);
+        EXPECT_EQ(readWholeFile(file), c.body);
+        if (!c.body.empty() && !c.chunked) {
+            EXPECT_EQ(lastPercent(), 100);
+        }
+    }
+}
+
+TEST_F(WebTaskTest, FileSizeLimitRefusesOnlyWhenLimitsAreOn) {
+    const std::string body = bytes(6 * 1024 * 1024, 'L');
+    site_.server().Get("/huge.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
+    });
+    download().ENABLE_LIMIT = 1;
+    download().MAX_FILE_SIZE = 5;
+    EXPECT_EQ(fetch("/huge.bin"), STATE_FAILED);
+    EXPECT_FALSE(fs::exists(task_.url.localPath));
+    task_.endExec();
+    EXPECT_FALSE(fs::exists(task_.url.localPath));
+
+    download().ENABLE_LIMIT = 0;
+    ASSERT_EQ(fetch("/huge.bin"), STATE_DOWNLOADED);
+    task_.endExec();
+    EXPECT_EQ(fs::file_size(task_.url.localPath), body.size());
+}
+
+TEST_F(WebTaskTest, ExistingFileIsNeverFetchedAgain) {
+    std::string file = localFile(site_.url("/kept.html"));
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << "";
+    EXPECT_EQ(fetch("/kept.html"), STATE_IDLE);
+    EXPECT_EQ(task_.lastError, FETCH_ERR_EXISTS);
+    EXPECT_EQ(site_.requestCount("/kept.html"), 0u);
+    EXPECT_EQ(fs::file_size(file), 0u);
+}
+
+TEST_F(WebTaskTest, EmptyUrlStartsNothing) {
+    EXPECT_EQ(task_.assignUrl(""), 0);
+    EXPECT_TRUE(task_.url.text.empty());
+    EXPECT_EQ(task_.beginExec(), 1);
+    EXPECT_EQ(task_.getState(), STATE_IDLE);
+    EXPECT_EQ(task_.lastError, 0);
+}
+
+TEST_F(WebTaskTest, UnreachableServerFailsTheOpenAndLeavesNoFile) {
+    TestHttpServer closed;
+    std::string url = closed.url("/gone.html");
+    // Nothing listens on the port once the server is gone.
+    closed.server().stop();
+    task_.assignUrl(url);
+    EXPECT_EQ(task_.beginExec(), 1);
+    EXPECT_EQ(task_.lastError, FETCH_ERR_URL);
+    EXPECT_FALSE(fs::exists(task_.url.localPath));
+}
+
+// A worker paused in the middle of a body parks between two reads and goes
+// on from there when resumed; the file ends complete.
+TEST_F(WebTaskTest, PauseInTheMiddleOfABodyAndResume) {
+    const std::string body = bytes(6000, 'p');
+    site_.server().Get("/slow.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(body.size(), "application/octet-stream",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset == 3000) {
+                                         site_.waitForRelease(std::chrono::seconds(10));
+                                     }
+                                     std::size_t end = offset < 3000 ? 3000 : body.size();
+                                     sink.write(body.data() + offset, end - offset);
+                                     return true;
+                                 });
+    });
+    task_.assignUrl(site_.url("/slow.bin"));
+    ASSERT_EQ(task_.beginExec(), 0);
+    task_.resume();
+    ASSERT_TRUE(waitFor([&] { return lastPercent() >= 50; }));
+    task_.pause();
+    site_.release();
+    ASSERT_TRUE(task_.waitUntilParked(std::chrono::seconds(10)));
+    EXPECT_EQ(task_.getState(), STATE_PAUSED);
+    // At most one more chunk was read after the pause.
+    int32_t pausedAt = lastPercent();
+    EXPECT_LE(pausedAt, static_cast<int32_t>((3000 + FETCH_CHUNK_SIZE) * 100 / 6000));
+    task_.resume();
+    ASSERT_TRUE(waitFor([&] { return task_.getState() == STATE_DOWNLOADED; }));
+    task_.endExec();
+    EXPECT_EQ(readWholeFile(task_.url.localPath), body);
+}
+
+// Stop interrupts a read that waits on a silent server; the partial file goes.
+TEST_F(WebTaskTest, StopOfAWorkerBlockedInAReadEndsItAndDropsThePartialFile) {
+    const std::string body = bytes(5000, 's');
+    site_.server().Get("/stuck.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(body.size(), "application/octet-stream",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) {
+                                         site_.waitForRelease(std::chrono::seconds(30));
+                                         return false;
+                                     }
+                                     sink.write(body.data(), 1000);
+                                     return true;
+                                 });
+    });
+    task_.assignUrl(site_.url("/stuck.bin"));
+    ASSERT_EQ(task_.beginExec(), 0);
+    task_.resume();
+    ASSERT_TRUE(waitFor([&] { return lastPercent() >= 20; }));
+    std::string file = task_.url.localPath;
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(task_.stopThread()) << "the worker did not end within the stop wait";
+    task_.endExec();
+    EXPECT_FALSE(fs::exists(file));
+    site_.release();
+}
+
+} // namespace
+} // namespace lumetta
