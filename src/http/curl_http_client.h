@@ -11,6 +11,14 @@
 // callback takes a chunk only when the previous one has been read, and pauses
 // the transfer otherwise.
 //
+// Errors: openUrl's error number is the libcurl CURLcode of the last attempt;
+// besides libcurl's own, CURLE_ABORTED_BY_CALLBACK when the abort check ended
+// it, CURLE_OPERATION_TIMEDOUT when nothing arrived for the stall time-out,
+// CURLE_BAD_FUNCTION_ARGUMENT for a header line holding a line end or NUL
+// (nothing is sent then). The stall rule also runs while a connection is being
+// made, so it must stay above the connect time-out (60 s against at most 10 s
+// in the options).
+//
 // Reuse across requests:
 // - DNS answers live in one process-wide libcurl share handle (locked per data
 //   kind), so every request sees every earlier look-up.
