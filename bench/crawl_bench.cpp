@@ -106,6 +106,10 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.set_mount_point("/", (work / "site").string());
+    // Enough server threads for every client connection, and no Nagle delay
+    // between a response's header and body writes.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.set_tcp_nodelay(true);
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) {
