@@ -167,9 +167,17 @@ void TWebSession::hardPauseAll() {
     for (auto& worker : workers) {
         worker->setState(STATE_PAUSED);
     }
-    waitUntilParked(STOP_WAIT);
+    // One deadline for all: a worker blocked on the network does not park
+    // until its read returns, and the others must not wait in turn for it.
+    const auto deadline = std::chrono::steady_clock::now() + STOP_WAIT;
+    auto left = [&deadline] {
+        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return rest.count() > 0 ? rest : std::chrono::milliseconds(0);
+    };
+    waitUntilParked(left());
     for (auto& worker : workers) {
-        worker->waitUntilParked(STOP_WAIT);
+        worker->waitUntilParked(left());
     }
 }
 

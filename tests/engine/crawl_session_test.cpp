@@ -205,6 +205,43 @@ TEST_F(CrawlSessionTest, WorkersWaitIdleAndMissingThreadsDoNotHangTheJob) {
     EXPECT_EQ(host_.messages().back(), NOTHING_DOWNLOADED);
 }
 
+// Cancel while a worker waits on a silent server: everything stops without
+// waiting for the network, and no partial file is left behind.
+TEST_F(CrawlSessionTest, CancelDuringABlockedDownloadLeavesNoPartialFile) {
+    site_.server().Get("/stuck.bin", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(8000, "application/octet-stream",
+                                 [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) {
+                                         site_.waitForRelease(std::chrono::seconds(30));
+                                         return false;
+                                     }
+                                     sink.write(std::string(1000, 'x').data(), 1000);
+                                     return true;
+                                 });
+    });
+    TWebSession session(&host_);
+    ASSERT_EQ(session.start(site_.url("/stuck.bin"), jobPath_, 3), 1);
+    session.enableProgress();
+    session.resumeAll();
+    std::string file = localFile(site_.url("/stuck.bin"));
+    ASSERT_TRUE(waitFor([&] {
+        for (const RowReport& report : host_.grid.reports()) {
+            if (report.percent > 0) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(fs::exists(file));
+    session.hardPauseAll();
+    session.deleteWorkers();
+    session.terminate();
+    EXPECT_EQ(session.getState(), STATE_STOPPED);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(finished_, 0);
+    site_.release();
+}
+
 TEST_F(CrawlSessionTest, RootResourceGoesToTheResourceQueue) {
     TWebSession session(&host_);
     session.addRootUrl(site_.url("/x.jpg"));
