@@ -122,6 +122,19 @@ public:
     // idle thread.
     void restartWorker(TWebTask& worker);
 
+    // Writes the job file at jobPath: the root URL, the page entries handed
+    // out whose files exist, and what is still queued. Reads both queues to
+    // their ends, so it runs only when the session thread no longer
+    // dispatches (end of job, after a cancel paused it, at close). Returns 1,
+    // or 0 when the file cannot be written.
+    int saveJobFile();
+    // Writes "ShortCut RootPage.desktop" in the source folder, a link to the
+    // first local page: the root URL's file in auto mode, the one collected
+    // page in collection mode (`collectedPages` must hold exactly one).
+    // Returns 1, or 0 when there is no such page or the file cannot be
+    // written.
+    int createShortcut(const std::vector<std::string>& collectedPages = {});
+
     // Takes a downloaded URL back from `worker` (state 4): closes its file,
     // counts its bytes, processes it when it is an HTML page, frees its row.
     void processDownload(TWebTask& worker);

@@ -2,6 +2,7 @@
 #include "fake_session_host.h"
 
 #include "engine/web_session.h"
+#include "job/job_file.h"
 #include "support/test_http_server.h"
 #include "support/test_proxy.h"
 
@@ -63,6 +64,21 @@ TEST_F(CrawlSessionTest, RootPageIsFetchedAndTheJobFinishes) {
     EXPECT_EQ(finished_, 1);
     EXPECT_TRUE(host_.messages().empty());
     EXPECT_EQ(session.rootUrl.text, site_.url("/index.html"));
+
+    ASSERT_EQ(session.saveJobFile(), 1);
+    JobFileContents job;
+    ASSERT_TRUE(ReadJobFile(jobPath_, job));
+    EXPECT_EQ(job.status, JOB_STATUS_FINISHED);
+    EXPECT_EQ(job.root, site_.url("/index.html"));
+    EXPECT_EQ(job.done, std::vector<std::string>{site_.url("/index.html")});
+    EXPECT_TRUE(job.pendingPages.empty());
+    EXPECT_TRUE(job.pendingResources.empty());
+
+    ASSERT_EQ(session.createShortcut(), 1);
+    std::string shortcut = readWholeFile(sourceFolder() + "/ShortCut RootPage.desktop");
+    EXPECT_NE(shortcut.find("Type=Link\n"), std::string::npos);
+    EXPECT_NE(shortcut.find("URL=file://" + localFile(site_.url("/index.html")) + "\n"),
+              std::string::npos);
 
     // The worker's row went through the whole sequence and was freed.
     std::vector<std::string> seen;
@@ -138,6 +154,12 @@ TEST_F(CrawlSessionTest, FailingServerIsRetriedThenGivenUp) {
         EXPECT_EQ(site_.requestCount("/flaky.html"), 3u + 3u);
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(host_.messages().back(), NO_PAGE_DOWNLOADED);
+        // A page that was handed out but never landed is not listed as done.
+        fs::create_directories(fs::path(jobPath_).parent_path());
+        ASSERT_EQ(session.saveJobFile(), 1);
+        JobFileContents job;
+        ASSERT_TRUE(ReadJobFile(jobPath_, job));
+        EXPECT_TRUE(job.done.empty());
     }
 }
 
@@ -153,6 +175,20 @@ TEST_F(CrawlSessionTest, FileCountLimitHandsOutOneUrl) {
     EXPECT_EQ(session.dispatchedCount, 1u);
     EXPECT_FALSE(session.pageQueue.isExhausted());
     EXPECT_EQ(finished_, 1);
+
+    // Stopped with URLs still queued: they are listed as pending.
+    ASSERT_EQ(session.saveJobFile(), 1);
+    JobFileContents job;
+    ASSERT_TRUE(ReadJobFile(jobPath_, job));
+    EXPECT_EQ(job.status, JOB_STATUS_QUEUED);
+    EXPECT_EQ(job.root, "");
+    EXPECT_EQ(job.done, std::vector<std::string>{site_.url("/a.html")});
+    EXPECT_EQ(job.pendingPages,
+              (std::vector<std::string>{site_.url("/b.html"), site_.url("/c.html")}));
+    // In collection mode a shortcut needs exactly one collected page.
+    system().APP_WORK_MODE = 0;
+    EXPECT_EQ(session.createShortcut({site_.url("/a.html"), site_.url("/b.html")}), 0);
+    EXPECT_EQ(session.createShortcut({site_.url("/a.html")}), 1);
 }
 
 TEST_F(CrawlSessionTest, ExistingFileCountsAsDispatchedAndAsPage) {
