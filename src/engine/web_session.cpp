@@ -32,6 +32,8 @@ void TWebSession::resumeIfPaused(int32_t) {
 }
 
 void TWebSession::finish(int32_t flag) {
+    saveJobFile();
+    createShortcut();
     if (finishHandler_) {
         finishHandler_(*this, flag);
     }
@@ -240,6 +242,8 @@ bool TWebSession::allIdle() const {
 
 void TWebSession::processDownload(TWebTask& worker) {
     worker.endExec();
+    ++downloadedFiles;
+    downloadedBytes += worker.byteTotal;
     const DownloadOptions& opts = options();
     if (opts.ENABLE_LIMIT == 1) {
         lastTaskBytes = worker.byteTotal;
@@ -369,6 +373,8 @@ void TWebSession::run() {
             continue;
         }
         takeBack();
+        queuedUrls = static_cast<uint32_t>((pageQueue.written() - pageQueue.taken()) +
+                                           (resourceQueue.written() - resourceQueue.taken()));
         const DownloadOptions& opts = options();
         const bool idle = allIdle();
         if (opts.ENABLE_LIMIT == 1 && totalBytes >= maxTotalBytes && idle) {
@@ -386,6 +392,8 @@ void TWebSession::run() {
             break;
         }
         dispatch();
+        queuedUrls = static_cast<uint32_t>((pageQueue.written() - pageQueue.taken()) +
+                                           (resourceQueue.written() - resourceQueue.taken()));
         parkFor(ROUND_WAIT);
     }
     endOfJob();

@@ -53,7 +53,8 @@ public:
     // (queueLinksOfPage), write its text. `kinds` is the set of kinds to
     // follow from this page.
     using PageProcessor = std::function<void(TWebSession&, TWebTask&, int32_t kinds)>;
-    // Called on the session thread when the job ends normally.
+    // Called on the session thread when the job ends normally, after the
+    // job file and the shortcut have been written: the outputs, the history.
     using FinishHandler = std::function<void(TWebSession&, int32_t flag)>;
 
     // `host` may be null: then nothing is shown and nothing is reported.
@@ -80,6 +81,12 @@ public:
     uint64_t maxTotalBytes = 0;
     std::atomic<uint32_t> parsedPageCount{0};
     int32_t lastStartResult = 0;
+    // For progress displays, counted whatever the limits say: files taken
+    // back as downloaded, their bytes, and URL lines still queued (updated
+    // once per round).
+    std::atomic<uint32_t> downloadedFiles{0};
+    std::atomic<uint64_t> downloadedBytes{0};
+    std::atomic<uint32_t> queuedUrls{0};
 
     void run() override;
     void resumeIfPaused(int32_t unused) override;

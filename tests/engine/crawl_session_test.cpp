@@ -65,7 +65,7 @@ TEST_F(CrawlSessionTest, RootPageIsFetchedAndTheJobFinishes) {
     EXPECT_TRUE(host_.messages().empty());
     EXPECT_EQ(session.rootUrl.text, site_.url("/index.html"));
 
-    ASSERT_EQ(session.saveJobFile(), 1);
+    // The end of the job wrote the job file and the shortcut.
     JobFileContents job;
     ASSERT_TRUE(ReadJobFile(jobPath_, job));
     EXPECT_EQ(job.status, JOB_STATUS_FINISHED);
@@ -74,7 +74,6 @@ TEST_F(CrawlSessionTest, RootPageIsFetchedAndTheJobFinishes) {
     EXPECT_TRUE(job.pendingPages.empty());
     EXPECT_TRUE(job.pendingResources.empty());
 
-    ASSERT_EQ(session.createShortcut(), 1);
     std::string shortcut = readWholeFile(sourceFolder() + "/ShortCut RootPage.desktop");
     EXPECT_NE(shortcut.find("Type=Link\n"), std::string::npos);
     EXPECT_NE(shortcut.find("URL=file://" + localFile(site_.url("/index.html")) + "\n"),
@@ -176,8 +175,7 @@ TEST_F(CrawlSessionTest, FileCountLimitHandsOutOneUrl) {
     EXPECT_FALSE(session.pageQueue.isExhausted());
     EXPECT_EQ(finished_, 1);
 
-    // Stopped with URLs still queued: they are listed as pending.
-    ASSERT_EQ(session.saveJobFile(), 1);
+    // Ended with URLs still queued: they are listed as pending.
     JobFileContents job;
     ASSERT_TRUE(ReadJobFile(jobPath_, job));
     EXPECT_EQ(job.status, JOB_STATUS_QUEUED);
