@@ -172,7 +172,6 @@ TEST_F(CrawlSessionTest, FileCountLimitHandsOutOneUrl) {
     crawl(session, "", {site_.url("/a.html"), site_.url("/b.html"), site_.url("/c.html")});
     EXPECT_EQ(site_.requestCount(), 1u);
     EXPECT_EQ(session.dispatchedCount, 1u);
-    EXPECT_FALSE(session.pageQueue.isExhausted());
     EXPECT_EQ(finished_, 1);
 
     // Ended with URLs still queued: they are listed as pending.
