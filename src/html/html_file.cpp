@@ -1,0 +1,543 @@
+#include "html/html_file.h"
+
+#include "html/text_utils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumetta {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// The white space Load trims from both ends of a page.
+bool isTrimmedSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Position of `needle` (ASCII letters in any case) at or after `from`.
+std::size_t findName(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.empty() || needle.size() > text.size()) {
+        return npos;
+    }
+    const char first = asciiLower(needle.front());
+    const std::size_t last = text.size() - needle.size();
+    for (std::size_t i = from; i <= last; ++i) {
+        if (asciiLower(text[i]) == first && equalsNoCase(text.substr(i, needle.size()), needle)) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+std::size_t skipSpaces(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && text[pos] == ' ') {
+        ++pos;
+    }
+    return pos;
+}
+
+// Searches for ">" with answers remembered, so that the many searches of
+// one list build cost one pass over the text even when the markup is broken
+// (a run of closing tags that all end at the same far ">"). Queries made
+// while one list is built come with positions that never decrease; a query
+// below the remembered one is answered by a fresh scan.
+class GtFinder {
+public:
+    explicit GtFinder(std::string_view text) : text_(text) {}
+
+    // First ">" at or after `from`.
+    std::size_t nextFrom(std::size_t from) {
+        if (haveNext_ && nextQuery_ <= from && (nextAnswer_ == npos || from <= nextAnswer_)) {
+            return nextAnswer_;
+        }
+        nextQuery_ = from;
+        nextAnswer_ = from < text_.size() ? text_.find('>', from) : npos;
+        haveNext_ = true;
+        return nextAnswer_;
+    }
+
+    // Last ">" before `limit`.
+    std::size_t lastBefore(std::size_t limit) {
+        limit = std::min(limit, text_.size());
+        if (limit < prevLimit_) {
+            prevLimit_ = 0;
+            prevAnswer_ = npos;
+        }
+        for (std::size_t i = limit; i > prevLimit_; --i) {
+            if (text_[i - 1] == '>') {
+                prevLimit_ = limit;
+                prevAnswer_ = i - 1;
+                return prevAnswer_;
+            }
+        }
+        prevLimit_ = limit;
+        return prevAnswer_;
+    }
+
+private:
+    std::string_view text_;
+    bool haveNext_ = false;
+    std::size_t nextQuery_ = 0;
+    std::size_t nextAnswer_ = npos;
+    std::size_t prevLimit_ = 0;
+    std::size_t prevAnswer_ = npos;
+};
+
+struct Range {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Finds the elements of one tag, one per call, from a cursor that only
+// moves forward.
+//
+// An occurrence of the name right after "<" opens an element (unless a
+// double quote stands before the "<": a tag written inside a script
+// string); right after "</" it closes the innermost open one, and the
+// element comes back when none is left open, so nested elements of one tag
+// come back as the outermost. A closing tag with nothing open is an element
+// that begins after the nearest ">" before it. Any other occurrence (inside
+// a longer word or a value) is ignored. An element still open when the name
+// occurs no more runs to the end of the text.
+class ElementFinder {
+public:
+    ElementFinder(std::string_view text, std::string_view name)
+        : text_(text), name_(name), gt_(text) {}
+
+    bool next(Range& found) {
+        if (stopped_ || text_.empty() || pos_ >= text_.size()) {
+            return false;
+        }
+        open_.clear();
+        while (true) {
+            const std::size_t h = findName(text_, name_, pos_);
+            if (h == npos) {
+                break;
+            }
+            const std::size_t after = h + name_.size();
+            if (h >= 1 && text_[h - 1] == '<') {
+                const std::size_t lt = h - 1;
+                const bool inQuotes = lt >= 1 && text_[lt - 1] == '"';
+                if (!inQuotes && open_.size() < MAX_HTML_OPEN_ELEMENTS) {
+                    open_.push_back(lt);
+                }
+                pos_ = after;
+                continue;
+            }
+            if (h >= 2 && text_[h - 1] == '/' && text_[h - 2] == '<') {
+                const std::size_t lt = h - 2;
+                const std::size_t gt = gt_.nextFrom(lt);
+                if (open_.empty()) {
+                    if (gt == npos) {
+                        return stop();
+                    }
+                    const std::size_t before = gt_.lastBefore(lt);
+                    found = {before == npos ? 0 : before + 1, gt + 1};
+                    pos_ = after;
+                    return true;
+                }
+                if (gt == npos) {
+                    open_.pop_back();
+                    return stop();
+                }
+                const std::size_t begin = open_.back();
+                open_.pop_back();
+                if (open_.empty()) {
+                    found = {begin, gt + 1};
+                    pos_ = gt + 1;
+                    return true;
+                }
+                pos_ = after;
+                continue;
+            }
+            pos_ = after;
+        }
+        if (open_.empty()) {
+            return stop();
+        }
+        found = {open_.back(), text_.size()};
+        pos_ = text_.size();
+        return true;
+    }
+
+private:
+    bool stop() {
+        stopped_ = true;
+        return false;
+    }
+
+    std::string_view text_;
+    std::string_view name_;
+    GtFinder gt_;
+    std::vector<std::size_t> open_;
+    std::size_t pos_ = 0;
+    bool stopped_ = false;
+};
+
+// Finds the values of one attribute, one per call. The name may occur
+// anywhere (inside longer names, inside text); it counts when "=" follows
+// it, with only spaces between. A quoted value runs to the next same quote
+// (an empty quoted value is skipped); an unquoted one to the next space or
+// ">".
+class AttributeFinder {
+public:
+    AttributeFinder(std::string_view text, std::string_view name) : text_(text), name_(name) {}
+
+    bool next(Range& found) {
+        if (text_.empty()) {
+            return false;
+        }
+        while (pos_ < text_.size()) {
+            const std::size_t occurrence = findName(text_, name_, pos_);
+            if (occurrence == npos) {
+                return false;
+            }
+            const std::size_t p = skipSpaces(text_, occurrence + name_.size());
+            // The first "=" at or after the occurrence must be the one at p.
+            const bool nameHoldsEquals = name_.find('=') != npos;
+            if (nameHoldsEquals || p >= text_.size() || text_[p] != '=') {
+                pos_ = p;
+                continue;
+            }
+            const std::size_t q = skipSpaces(text_, p + 1);
+            if (q < text_.size() && (text_[q] == '"' || text_[q] == '\'')) {
+                const std::size_t close = text_.find(text_[q], q + 1);
+                if (close == npos) {
+                    return false;
+                }
+                if (close == q + 1) {
+                    pos_ = q + 1;
+                    continue;
+                }
+                found = {q + 1, close};
+                pos_ = close;
+                return true;
+            }
+            const std::size_t end = q < text_.size() ? text_.find_first_of(" >", q) : npos;
+            if (end == npos) {
+                return false;
+            }
+            found = {q, end};
+            pos_ = end;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    std::string_view name_;
+    std::size_t pos_ = 0;
+};
+
+template <typename Finder> HtmlItemList buildList(std::string_view text, std::string_view name) {
+    HtmlItemList items;
+    Finder finder(text, name);
+    std::size_t valueBytes = 0;
+    Range range;
+    while (items.size() < MAX_HTML_LIST_ITEMS && finder.next(range)) {
+        const std::size_t size = range.end - range.begin;
+        if (size > MAX_HTML_LIST_VALUE_BYTES - valueBytes) {
+            break;
+        }
+        valueBytes += size;
+        HTML_ITEM item;
+        item.name.assign(name);
+        item.value.assign(text.substr(range.begin, size));
+        item.begin = range.begin;
+        item.end = range.end;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// An open file descriptor, closed when it goes away.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // True when the descriptor was open and closed without error.
+    bool close() {
+        if (fd_ < 0) {
+            return false;
+        }
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+int CHtmlFile::Load(const std::string& path) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        return 1;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || info.st_size <= 0 ||
+        static_cast<uint64_t>(info.st_size) > MAX_HTML_PAGE_BYTES) {
+        return 1;
+    }
+    // A file that grew since it was measured is read no further than a
+    // few bytes past its measured size.
+    const std::size_t capacity = static_cast<std::size_t>(info.st_size) + 20;
+    std::string bytes(capacity, '\0');
+    std::size_t got = 0;
+    while (got < capacity) {
+        const ssize_t n = ::read(file.get(), bytes.data() + got, capacity - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return 1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    // Text reading: CR LF becomes LF, and 0x1A ends the text.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < got; ++i) {
+        const char c = bytes[i];
+        if (c == '\x1a') {
+            break;
+        }
+        if (c == '\r' && i + 1 < got && bytes[i + 1] == '\n') {
+            continue;
+        }
+        bytes[out++] = c;
+    }
+    if (out == 0) {
+        return 1;
+    }
+    bytes.resize(out);
+    length_ = out;
+    std::size_t first = 0;
+    while (first < out && isTrimmedSpace(bytes[first])) {
+        ++first;
+    }
+    std::size_t last = out;
+    while (last > first && isTrimmedSpace(bytes[last - 1])) {
+        --last;
+    }
+    bytes.resize(last);
+    bytes.erase(0, first);
+    text_ = std::move(bytes);
+    return 0;
+}
+
+int CHtmlFile::Save(const std::string& path) const {
+    // The changed items in the order they are written: by begin, then by
+    // the list's place in the map, then by their place in the list.
+    std::vector<const HTML_ITEM*> changed;
+    for (const auto& [name, items] : lists_) {
+        for (const HTML_ITEM& item : items) {
+            if (item.changed) {
+                changed.push_back(&item);
+            }
+        }
+    }
+    std::stable_sort(changed.begin(), changed.end(),
+                     [](const HTML_ITEM* a, const HTML_ITEM* b) { return a->begin < b->begin; });
+
+    std::string temp = folderOf(path) + "/.lumetta-page-XXXXXX";
+    Descriptor file(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!file.valid()) {
+        fail(HTML_SAVE_FAILURE_MESSAGE);
+        return 1;
+    }
+    bool ok = true;
+    const std::string_view text(text_);
+    std::size_t pos = 0;
+    for (const HTML_ITEM* item : changed) {
+        if (!ok) {
+            break;
+        }
+        if (item->begin < pos || item->end < item->begin || item->end > text.size()) {
+            continue;
+        }
+        ok = writeAll(file.get(), text.substr(pos, item->begin - pos)) &&
+             writeAll(file.get(), item->value);
+        pos = item->end;
+    }
+    ok = ok && writeAll(file.get(), text.substr(pos));
+    // The page keeps the permissions it had; a new one gets the usual ones
+    // (mkostemp creates the file for its owner only).
+    struct stat info {};
+    const mode_t mode =
+        (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ? (info.st_mode & 07777) : 0644;
+    ok = ok && ::fchmod(file.get(), mode) == 0;
+    ok = file.close() && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        fail(HTML_SAVE_FAILURE_MESSAGE);
+        return 1;
+    }
+    return text_.empty() ? 1 : 0;
+}
+
+void CHtmlFile::Clear() {
+    lists_.clear();
+    unnamed_.clear();
+    text_.clear();
+    length_ = 0;
+}
+
+void CHtmlFile::SetText(std::string_view text) {
+    text_.assign(text);
+    length_ = text.size();
+}
+
+void CHtmlFile::ReplaceNulBytes() {
+    std::replace(text_.begin(), text_.end(), '\0', ' ');
+}
+
+int CHtmlFile::GetTitle(std::string& title, std::size_t& count) const {
+    title.clear();
+    count = 0;
+    const std::string_view text(text_);
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t tag = findName(text, "<title", from);
+        if (tag == npos) {
+            return 0;
+        }
+        const std::size_t open = text.find_first_of("<>", tag + 6);
+        if (open == npos || text[open] == '<') {
+            return 0;
+        }
+        const std::size_t close = text.find_first_of("<>", open + 1);
+        if (close == npos || text[close] == '>') {
+            from = open + 1;
+            continue;
+        }
+        for (char c : text.substr(open + 1, close - open - 1)) {
+            if (c != '\r' && c != '\n') {
+                title.push_back(c);
+            }
+        }
+        count = title.size();
+        return count > 0 ? 1 : 0;
+    }
+}
+
+int CHtmlFile::GetCharset(std::string& charset) const {
+    const std::string_view text(text_);
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t word = findName(text, "charset", from);
+        if (word == npos) {
+            return 0;
+        }
+        std::size_t p = skipSpaces(text, word + 7);
+        if (p >= text.size() || text[p] != '=') {
+            from = word + 7;
+            continue;
+        }
+        p = skipSpaces(text, p + 1);
+        const std::size_t end = std::min(text.find_first_of("\">", p), text.size());
+        charset.append(text.substr(p, end - p));
+        return 1;
+    }
+}
+
+bool CHtmlFile::IsCompletePage() const {
+    const uint64_t start = length_ / 2;
+    if (start > text_.size()) {
+        return false;
+    }
+    return findName(text_, "</html>", static_cast<std::size_t>(start)) != npos;
+}
+
+HtmlItemList& CHtmlFile::GetElements(std::string_view tag) {
+    return list(tag, ListKind::Elements);
+}
+
+HtmlItemList& CHtmlFile::GetAttributes(std::string_view attribute) {
+    return list(attribute, ListKind::Attributes);
+}
+
+void CHtmlFile::RemoveElements(std::string_view tag) {
+    for (HTML_ITEM& item : GetElements(tag)) {
+        if (!item.value.empty()) {
+            item.SetValue({});
+        }
+    }
+}
+
+void CHtmlFile::RemoveAttributeValues(std::string_view attribute) {
+    for (HTML_ITEM& item : GetAttributes(attribute)) {
+        item.SetValue({});
+    }
+}
+
+int CHtmlFile::InsertAfter(std::string_view marker, std::string_view text) {
+    if (text_.empty()) {
+        return 0;
+    }
+    const std::size_t found = findName(text_, marker, 0);
+    const std::size_t at = found == npos ? 0 : found + marker.size();
+    text_.insert(at, text);
+    length_ += text.size();
+    return 1;
+}
+
+HtmlItemList& CHtmlFile::list(std::string_view name, ListKind kind) {
+    if (name.empty()) {
+        unnamed_.clear();
+        return unnamed_;
+    }
+    std::string key = asciiLowered(name);
+    if (auto it = lists_.find(key); it != lists_.end()) {
+        return it->second;
+    }
+    HtmlItemList items = kind == ListKind::Elements ? buildList<ElementFinder>(text_, name)
+                                                    : buildList<AttributeFinder>(text_, name);
+    return lists_.emplace(std::move(key), std::move(items)).first->second;
+}
+
+void CHtmlFile::fail(std::string_view message) const {
+    if (showMessage_) {
+        showMessage_(message);
+    }
+}
+
+} // namespace lumetta
