@@ -1,0 +1,329 @@
+#include "engine/page_rewriting.h"
+
+#include "html/default_page_names.h"
+#include "html/html_file.h"
+#include "html/local_naming.h"
+#include "html/query_folding.h"
+#include "platform/test_temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace lumetta {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string SCRIPT(PAGE_ERROR_SCRIPT);
+
+DownloadOptions noClearing() {
+    DownloadOptions options;
+    options.CLEAR_SCRIPT = 0;
+    options.CLEAR_NOSCRIPT = 0;
+    for (const auto& [flag, attribute] : PAGE_EVENT_ATTRIBUTES) {
+        options.*flag = 0;
+    }
+    return options;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string pageLine(uint8_t depth, std::string_view url) {
+    return static_cast<char>(depth) + std::string(url);
+}
+
+class RewritePageTest : public ::testing::Test {
+protected:
+    void SetUp() override { ReplaceDefaultPageNames(); }
+
+    // The local file of `url`, as the fetcher names it.
+    std::string localFile(std::string_view url) const {
+        return LocalPathForUrl(naming, FoldQuery(url));
+    }
+
+    // Writes `bytes` as the page downloaded from `url` at `depth` and
+    // rewrites it; returns the page's text afterwards.
+    std::string rewrite(std::string_view url, std::string_view bytes, uint8_t depth = 1) {
+        page = URL_RECORD{};
+        page.text = url;
+        page.depth = depth;
+        page.localPath = localFile(url);
+        fs::create_directories(fs::path(page.localPath).parent_path());
+        std::ofstream(page.localPath, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        PageRewriteContext context{options, [this](int32_t p) { percents.push_back(p); },
+                                   [this](std::string_view m) { messages.emplace_back(m); }};
+        result = RewritePage(context, page, pageLinks, resourceLinks);
+        return readFile(page.localPath);
+    }
+
+    // The file a rewritten link reaches from the page's file.
+    std::string reached(std::string_view link) const {
+        if (link.empty()) {
+            return page.localPath;
+        }
+        return (fs::path(page.localPath).parent_path() / link).lexically_normal().string();
+    }
+
+    testing::TestTempFolder folder;
+    NamingContext naming{folder.str() + "/site_WEB_SRC"};
+    DownloadOptions options = noClearing();
+    URL_RECORD page;
+    int result = -1;
+    std::vector<std::string> pageLinks;
+    std::vector<std::string> resourceLinks;
+    std::vector<int32_t> percents;
+    std::vector<std::string> messages;
+};
+
+TEST_F(RewritePageTest, WithEveryFlagOffThePageIsStillCleanedUpAndLinked) {
+    const std::string after =
+        rewrite("http://host/a/b.htm", "\r\n<html><head><title>T</title></head>\r\n"
+                                       "<body onclick=\"go()\"><script>x()</script>\r\n"
+                                       "<noscript>n</noscript><a href=\"c.htm\">c</a></body>"
+                                       "</html>\r\n\r\n");
+    EXPECT_EQ(after, "<html><head><title>T</title>" + SCRIPT +
+                         "</head>\n"
+                         "<body onclick=\"go()\"><script>x()</script>\n"
+                         "<noscript>n</noscript><a href=\"./c.htm\">c</a></body></html>");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(pageLinks, std::vector<std::string>{pageLine(2, "http://host/a/c.htm")});
+    EXPECT_TRUE(resourceLinks.empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RewritePageTest, PageWithoutTitleStartsWithTheScript) {
+    EXPECT_EQ(rewrite("http://host/a/b.htm", "  <p>x</p>"), SCRIPT + "<p>x</p>");
+    EXPECT_EQ(rewrite("http://host/a/b.htm", "<TITLE>T</Title>"), "<TITLE>T</Title>" + SCRIPT);
+}
+
+TEST_F(RewritePageTest, ScriptFlagsRemoveTheirElementsAndTheLinksInThem) {
+    struct Case {
+        int32_t noscript;
+        int32_t script;
+        const char* body;
+        std::vector<std::string> resources;
+    };
+    const std::string page =
+        "<noscript><img src=\"n.gif\"></noscript><script src=\"s.js\"></script>";
+    const Case cases[] = {
+        {0,
+         0,
+         R"(<noscript><img src="./n.gif"></noscript><script src="./s.js"></script>)",
+         {"http://host/a/n.gif", "http://host/a/s.js"}},
+        {1, 0, R"(<script src="./s.js"></script>)", {"http://host/a/s.js"}},
+        {0, 1, R"(<noscript><img src="./n.gif"></noscript>)", {"http://host/a/n.gif"}},
+        {1, 1, "", {}},
+    };
+    for (const Case& c : cases) {
+        options.CLEAR_NOSCRIPT = c.noscript;
+        options.CLEAR_SCRIPT = c.script;
+        resourceLinks.clear();
+        const std::string after = rewrite("http://host/a/b.htm", "<title>T</title>" + page);
+        EXPECT_EQ(after, "<title>T</title>" + SCRIPT + c.body) << c.noscript << c.script;
+        EXPECT_EQ(resourceLinks, c.resources) << c.noscript << c.script;
+    }
+}
+
+TEST_F(RewritePageTest, EachEventFlagEmptiesItsOwnHandler) {
+    const std::pair<int32_t DownloadOptions::*, const char*> cases[] = {
+        {&DownloadOptions::CLEAR_LOAD, "onload"},
+        {&DownloadOptions::CLEAR_UNLOAD, "onunload"},
+        {&DownloadOptions::CLEAR_MOUSE_CLICK, "onclick"},
+        {&DownloadOptions::CLEAR_MOUSE_LEAVE, "onmouseleave"},
+        {&DownloadOptions::CLEAR_MOUSE_ENTER, "onmouseenter"},
+        {&DownloadOptions::CLEAR_MOUSE_OVER, "onmouseover"},
+        {&DownloadOptions::CLEAR_MOUSE_OUT, "onmouseout"},
+        {&DownloadOptions::CLEAR_MOUSE_DOWN, "onmousedown"},
+    };
+    auto tag = [&](const char* emptied) {
+        std::string text = "<p";
+        for (const auto& [flag, name] : cases) {
+            text += std::string(" ") + name +
+                    (name == std::string_view(emptied) ? "=\"\"" : "=\"f()\"");
+        }
+        return text + ">";
+    };
+    for (const auto& [flag, name] : cases) {
+        options = noClearing();
+        options.*flag = 1;
+        EXPECT_EQ(rewrite("http://host/a/b.htm", tag("")), SCRIPT + tag(name)) << name;
+    }
+    options = noClearing();
+    EXPECT_EQ(rewrite("http://host/a/b.htm", tag("")), SCRIPT + tag(""));
+}
+
+// One link on a page: what the attribute becomes, and what is queued.
+struct LinkCase {
+    const char* pageUrl;
+    const char* attribute; // "src" or "href"
+    const char* value;     // as written in the page
+    const char* rewritten; // the value afterwards
+    const char* queued;    // the collected URL, empty when none
+};
+
+TEST_F(RewritePageTest, LinksAreRewrittenToTheFilesOfTheirTargets) {
+    const char* PAGE = "http://host/a/b.htm";
+    const LinkCase cases[] = {
+        {PAGE, "href", "../c/d.htm", "../c/d.htm", "http://host/c/d.htm"},
+        {PAGE, "href", "d.htm", "./d.htm", "http://host/a/d.htm"},
+        {PAGE, "href", "/top.htm", "../top.htm", "http://host/top.htm"},
+        // A folder gets its default page (a URL without any dot is of kind other).
+        {"http://www.host.com/a/b.htm", "href", "sub/", "./sub/default0.html",
+         "http://www.host.com/a/sub/"},
+        {PAGE, "href", "sub/", "sub/", ""},
+        {PAGE, "href", "list.asp?id=5", "./id_5list.asp", "http://host/a/list.asp?id=5"},
+        {PAGE, "href", "http://other/x.htm", "../../other/x.htm", "http://other/x.htm"},
+        {PAGE, "src", "pic.gif", "./pic.gif", "http://host/a/pic.gif"},
+        // A link to the page itself.
+        {PAGE, "href", "b.htm", "", "http://host/a/b.htm"},
+        // https is http; scheme and host are lower-cased, path and query keep their case.
+        {PAGE, "href", "https://host/a/s.htm", "./s.htm", "https://host/a/s.htm"},
+        {PAGE, "href", "HTTP://HOST/Docs/Intro.HTML", "../Docs/Intro.HTML",
+         "http://host/Docs/Intro.HTML"},
+        {PAGE, "href", "Mixed/Case.htm?Q=A", "./Mixed/Q_ACase.htm",
+         "http://host/a/Mixed/Case.htm?Q=A"},
+        {PAGE, "href", "Example.COM/Page.htm", "../../example.com/Page.htm",
+         "http://example.com/Page.htm"},
+        // A root-relative link keeps the page's port; the files ignore it.
+        {"http://host:8080/a/b.htm", "href", "/x/y.htm", "../x/y.htm", "http://host:8080/x/y.htm"},
+        // A protocol-relative link takes the page's scheme.
+        {"https://host/a/b.htm", "src", "//CDN.example.com/x.js", "../../cdn.example.com/x.js",
+         "https://cdn.example.com/x.js"},
+        // Character references stand for the bytes the server must see.
+        {PAGE, "href", "a.php?x=1&amp;y=2", "./x_1y_2a.php", "http://host/a/a.php?x=1&y=2"},
+        {PAGE, "href", "a.php?x=1&#38;y=2", "./x_1y_2a.php", "http://host/a/a.php?x=1&y=2"},
+        {PAGE, "href", "a.php?x=1&#x26;y=2", "./x_1y_2a.php", "http://host/a/a.php?x=1&y=2"},
+        // White space around a URL is no part of it.
+        {PAGE, "href", "\n  spaced.htm\t ", "./spaced.htm", "http://host/a/spaced.htm"},
+        // Links that lead nowhere are emptied.
+        {PAGE, "href", "javascript:go()", "", ""},
+        {PAGE, "href", "JavaScript:Go()", "", ""},
+        {PAGE, "href", "mailto:me@host", "", ""},
+        {PAGE, "href", "http://host/x?u=http://y/", "", ""},
+        // Left as the page has them.
+        {PAGE, "href", "#top", "#top", ""},
+        {PAGE, "href", "page.htm#part", "page.htm#part", ""},
+        {PAGE, "href", "a.h", "a.h", ""},
+        {PAGE, "href", "file.c", "file.c", ""},
+        {PAGE, "src", "file.c", "file.c", ""},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(std::string(c.pageUrl) + " " + c.attribute + "=" + c.value);
+        ReplaceDefaultPageNames();
+        pageLinks.clear();
+        resourceLinks.clear();
+        auto tag = [&](const char* value) {
+            return std::string("<x ") + c.attribute + "=\"" + value + "\">";
+        };
+        EXPECT_EQ(rewrite(c.pageUrl, tag(c.value), 3), SCRIPT + tag(c.rewritten));
+        EXPECT_EQ(result, 1);
+        std::vector<std::string> queued;
+        if (*c.queued != '\0') {
+            queued.push_back(c.queued);
+            // The rewritten link reaches exactly the file the target is fetched into.
+            EXPECT_EQ(reached(c.rewritten), localFile(c.queued));
+        }
+        if (std::string_view(c.attribute) == "href") {
+            for (std::string& line : queued) {
+                line = pageLine(4, line);
+            }
+            EXPECT_EQ(pageLinks, queued);
+            EXPECT_TRUE(resourceLinks.empty());
+        } else {
+            EXPECT_EQ(resourceLinks, queued);
+            EXPECT_TRUE(pageLinks.empty());
+        }
+    }
+}
+
+TEST_F(RewritePageTest, RepeatedResourcesAreRewrittenOnceRepeatedPagesEveryTime) {
+    resourceLinks = {"http://host/a/seen.gif"};
+    const std::string after = rewrite("http://host/a/b.htm",
+                                      R"(<img src="p.gif"><img src="p.gif"><img src="seen.gif">)"
+                                      R"(<a href="d.htm">1</a><a href="d.htm">2</a>)",
+                                      2);
+    EXPECT_EQ(after, SCRIPT + R"(<img src="./p.gif"><img src="p.gif"><img src="seen.gif">)"
+                              R"(<a href="./d.htm">1</a><a href="./d.htm">2</a>)");
+    EXPECT_EQ(resourceLinks,
+              (std::vector<std::string>{"http://host/a/seen.gif", "http://host/a/p.gif"}));
+    EXPECT_EQ(pageLinks, (std::vector<std::string>{pageLine(3, "http://host/a/d.htm"),
+                                                   pageLine(3, "http://host/a/d.htm")}));
+}
+
+TEST_F(RewritePageTest, PageLinksAreOneLevelDeeperUpToTheDeepestLevel) {
+    const std::pair<uint8_t, uint8_t> cases[] = {{0, 1}, {1, 2}, {5, 6}, {6, 6}};
+    for (const auto& [depth, linkDepth] : cases) {
+        pageLinks.clear();
+        rewrite("http://host/a/b.htm", R"(<a href="d.htm">)", depth);
+        EXPECT_EQ(pageLinks, std::vector<std::string>{pageLine(linkDepth, "http://host/a/d.htm")})
+            << int(depth);
+        // The line reads back as the same URL at that depth.
+        URL_RECORD line = parseUrlLine(pageLinks.at(0));
+        EXPECT_EQ(line.text, "http://host/a/d.htm");
+        EXPECT_EQ(line.depth, linkDepth);
+    }
+}
+
+TEST_F(RewritePageTest, ProgressCountsRewrittenLinksAndEndsAtHundred) {
+    rewrite("http://host/a/b.htm", R"(<img src="a.gif"><img src="xy.c"><img src="#no">)"
+                                   R"(<a href="d.htm"><a href="#top">)");
+    // Five links: two sources (one of kind other) and one page link count.
+    EXPECT_EQ(percents, (std::vector<int32_t>{20, 40, 60, 100}));
+
+    percents.clear();
+    rewrite("http://host/a/b.htm", "<p>no links</p>");
+    EXPECT_EQ(percents, std::vector<int32_t>{100});
+
+    // Without a reporter nothing is reported and nothing breaks.
+    PageRewriteContext quiet{options, {}, {}};
+    EXPECT_EQ(RewritePage(quiet, page, pageLinks, resourceLinks), 1);
+}
+
+TEST_F(RewritePageTest, NulBytesDoNotHideTheRestOfThePage) {
+    const std::string after =
+        rewrite("http://host/a/b.htm", std::string("<p>a\0b</p><a href=\"d.htm\">", 26));
+    EXPECT_EQ(after, SCRIPT + "<p>a b</p><a href=\"./d.htm\">");
+    EXPECT_EQ(pageLinks.size(), 1u);
+}
+
+TEST_F(RewritePageTest, PagesThatCannotBeLoadedYieldNoLinks) {
+    PageRewriteContext context{options, {}, {}};
+    URL_RECORD missing = parseUrlLine("http://host/a/missing.htm");
+    missing.localPath = localFile(missing.text);
+    EXPECT_EQ(RewritePage(context, missing, pageLinks, resourceLinks), 0);
+    EXPECT_FALSE(fs::exists(missing.localPath));
+
+    // A page that is nothing but a script is empty after the first stage
+    // and cannot be loaded for the next one.
+    options.CLEAR_SCRIPT = 1;
+    EXPECT_EQ(rewrite("http://host/a/b.htm", "<script src=\"x.js\"></script>\r\n"), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(pageLinks.empty());
+    EXPECT_TRUE(resourceLinks.empty());
+}
+
+TEST(RewriteLinkValueAsUrl, TrimsAndDecodesReferences) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" \t\na.htm\r\n ", "a.htm"},
+        {"a b.htm", "a b.htm"},
+        {"?x=1&amp;y=2&AMP;z=3", "?x=1&y=2&z=3"},
+        {"&#38;&#038;&#x26;&#X2f;&#47;", "&&&//"},
+        {"&amp", "&amp"},
+        {"&#;&#x;&#32;&#127;&#1000000000038;&lt;", "&#;&#x;&#32;&#127;&#1000000000038;&lt;"},
+        {"&amp;amp;", "&amp;"},
+        {"", ""},
+    };
+    for (const auto& [value, url] : cases) {
+        EXPECT_EQ(LinkValueAsUrl(value), url) << value;
+    }
+}
+
+} // namespace
+} // namespace lumetta
