@@ -107,6 +107,11 @@ LinkTarget targetOf(std::string_view pageUrl, std::string_view value) {
     if (url.size() <= 3 || ContainsHash(url)) {
         return target;
     }
+    // An inline "data:" value is the content itself (an embedded image, a
+    // style sheet), not a link: it stays as the page has it.
+    if (startsWithNoCase(url, "data:")) {
+        return target;
+    }
     lowerSchemeAndHostOfAbsolute(url);
     if (NeedsResolving(url)) {
         url = ResolveLink(pageUrl, url);

@@ -1,5 +1,6 @@
 #include "engine/web_session.h"
 
+#include "engine/page_rewriting.h"
 #include "engine/progress_grid.h"
 #include "engine/scope_rules.h"
 #include "html/default_page_names.h"
@@ -259,12 +260,23 @@ void TWebSession::processDownload(TWebTask& worker) {
         }
         const std::string fileName = worker.reporter.fileName();
         worker.reporter.reportStatus(fileName, "Parsing...", 0);
-        if (pageProcessor_) {
-            pageProcessor_(*this, worker, kinds);
-        }
+        PageRewriteContext rewrite{
+            opts, [&worker](int32_t percent) { worker.reporter.reportPercent(percent); },
+            [this](std::string_view message) {
+                if (host_ != nullptr) {
+                    host_->showMessage(message, MessageIcon::Exclamation);
+                }
+            }};
+        RewritePage(rewrite, worker.url, foundPageLinks, foundResourceLinks);
         worker.reporter.reportStatus(fileName, "Complete", 100);
         queueLinksOfPage(worker.url, mode, kinds);
+        const SystemOptions& system =
+            systemOptions != nullptr ? *systemOptions : currentSystemOptions();
+        if (wantsTextOutput(system) && pageTextWriter_) {
+            pageTextWriter_(*this, worker.url);
+        }
     }
+    // The row is freed whatever happened to the page, so rows never leak.
     worker.reporter.resetReporter();
 }
 

@@ -48,11 +48,10 @@ inline constexpr std::string_view NO_PAGE_DOWNLOADED = "Please Verify You Url,or
 
 class TWebSession : public URL_TASK, public TExec {
 public:
-    // Called on the session thread for every downloaded HTML page, after
-    // the "Parsing..." report: rewrite the page, collect and queue its links
-    // (queueLinksOfPage), write its text. `kinds` is the set of kinds to
-    // follow from this page.
-    using PageProcessor = std::function<void(TWebSession&, TWebTask&, int32_t kinds)>;
+    // Writes the text of one processed HTML page (its record gives the URL
+    // and the local file) when text output is wanted. Runs on the session
+    // thread after the page's links have been queued.
+    using PageTextWriter = std::function<void(TWebSession&, const URL_RECORD& page)>;
     // Called on the session thread when the job ends normally, after the
     // job file and the shortcut have been written: the outputs, the history.
     using FinishHandler = std::function<void(TWebSession&, int32_t flag)>;
@@ -143,11 +142,13 @@ public:
     int createShortcut(const std::vector<std::string>& collectedPages = {});
 
     // Takes a downloaded URL back from `worker` (state 4): closes its file,
-    // counts its bytes, processes it when it is an HTML page, frees its row.
+    // counts its bytes; an HTML page is rewritten (local links, scripts and
+    // handlers removed), its links are queued by the scope rules and its text
+    // is written; frees its row.
     void processDownload(TWebTask& worker);
 
     SessionHost* host() const { return host_; }
-    void setPageProcessor(PageProcessor processor) { pageProcessor_ = std::move(processor); }
+    void setPageTextWriter(PageTextWriter writer) { pageTextWriter_ = std::move(writer); }
     void setFinishHandler(FinishHandler handler) { finishHandler_ = std::move(handler); }
 
 private:
@@ -160,7 +161,7 @@ private:
     const DownloadOptions& options() const;
 
     SessionHost* host_;
-    PageProcessor pageProcessor_;
+    PageTextWriter pageTextWriter_;
     FinishHandler finishHandler_;
 };
 

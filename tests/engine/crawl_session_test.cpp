@@ -1,8 +1,11 @@
 #include "crawl_test_support.h"
 #include "fake_session_host.h"
 
+#include "engine/page_rewriting.h"
 #include "engine/web_session.h"
+#include "html/html_file.h"
 #include "job/job_file.h"
+#include "site_generator.h"
 #include "support/test_http_server.h"
 #include "support/test_proxy.h"
 
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace lumetta {
 namespace {
@@ -58,7 +62,10 @@ TEST_F(CrawlSessionTest, RootPageIsFetchedAndTheJobFinishes) {
     servePage("/index.html");
     TWebSession session(&host_);
     crawl(session, site_.url("/index.html"));
-    EXPECT_EQ(readWholeFile(localFile(site_.url("/index.html"))), PAGE);
+    // The page was processed: the error-silencing script follows its title.
+    EXPECT_EQ(readWholeFile(localFile(site_.url("/index.html"))),
+              "<html><head><title>t</title>" + std::string(PAGE_ERROR_SCRIPT) +
+                  "</head><body>page</body></html>");
     EXPECT_EQ(session.parsedPageCount, 1u);
     EXPECT_EQ(session.dispatchedCount, 1u);
     EXPECT_EQ(finished_, 1);
@@ -122,8 +129,8 @@ TEST_F(CrawlSessionTest, FailingServerIsRetriedThenGivenUp) {
     // when the test ends, so the handlers own what they send.
     auto body = std::make_shared<const std::string>(4000, 'r');
     auto failuresLeft = std::make_shared<std::atomic<int>>(0);
-    site_.server().Get("/flaky.html", [body, failuresLeft](const httplib::Request&,
-                                                           httplib::Response& res) {
+    site_.server().Get("/flaky.bin", [body, failuresLeft](const httplib::Request&,
+                                                          httplib::Response& res) {
         bool fail = failuresLeft->fetch_sub(1) > 0;
         res.set_content_provider(body->size(), "text/html",
                                  [body, fail](size_t offset, size_t, httplib::DataSink& sink) {
@@ -135,13 +142,13 @@ TEST_F(CrawlSessionTest, FailingServerIsRetriedThenGivenUp) {
                                  });
     });
     system().CONNECT_TRY = 2;
-    std::string file = localFile(site_.url("/flaky.html"));
+    std::string file = localFile(site_.url("/flaky.bin"));
     {
         SCOPED_TRACE("two failures, then success");
         *failuresLeft = 2;
         TWebSession session(&host_);
-        crawl(session, "", {site_.url("/flaky.html")});
-        EXPECT_EQ(site_.requestCount("/flaky.html"), 3u);
+        crawl(session, "", {site_.url("/flaky.bin")});
+        EXPECT_EQ(site_.requestCount("/flaky.bin"), 3u);
         EXPECT_EQ(readWholeFile(file), *body);
     }
     fs::remove(file);
@@ -149,8 +156,8 @@ TEST_F(CrawlSessionTest, FailingServerIsRetriedThenGivenUp) {
         SCOPED_TRACE("always failing");
         *failuresLeft = 1000;
         TWebSession session(&host_);
-        crawl(session, site_.url("/flaky.html"));
-        EXPECT_EQ(site_.requestCount("/flaky.html"), 3u + 3u);
+        crawl(session, site_.url("/flaky.bin"));
+        EXPECT_EQ(site_.requestCount("/flaky.bin"), 3u + 3u);
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(host_.messages().back(), NO_PAGE_DOWNLOADED);
         // A page that was handed out but never landed is not listed as done.
@@ -212,7 +219,8 @@ TEST_F(CrawlSessionTest, ProxyWithCredentialsIsUsed) {
     crawl(session, site_.url("/via.html"));
     EXPECT_EQ(proxy.forwardedCount(), 1u);
     EXPECT_EQ(proxy.deniedCount(), 0u);
-    EXPECT_EQ(readWholeFile(localFile(site_.url("/via.html"))), "<html>through the proxy</html>");
+    EXPECT_EQ(readWholeFile(localFile(site_.url("/via.html"))),
+              std::string(PAGE_ERROR_SCRIPT) + "<html>through the proxy</html>");
 }
 
 TEST_F(CrawlSessionTest, WorkersWaitIdleAndMissingThreadsDoNotHangTheJob) {
@@ -273,6 +281,57 @@ TEST_F(CrawlSessionTest, CancelDuringABlockedDownloadLeavesNoPartialFile) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(finished_, 0);
     site_.release();
+}
+
+// A whole site crawled in web-host mode: every file lands in the mirror,
+// every rewritten link reaches a file of the mirror, and the job file lists
+// every page as done.
+TEST_F(CrawlSessionTest, WholeSiteIsMirroredAndLinkedLocally) {
+    const fs::path www = temp_.path() / "www";
+    const bench::GeneratedSite generated = bench::generateSite(www, 80);
+    site_.server().set_mount_point("/", www.string());
+    download().DOWN_MODE = DOWN_MODE_SAME_HOST;
+    TWebSession session(&host_);
+    crawl(session, site_.url("/index.html"), {}, 5);
+    EXPECT_TRUE(host_.messages().empty());
+    EXPECT_EQ(finished_, 1);
+
+    for (const std::string& path : generated.paths) {
+        EXPECT_TRUE(fs::exists(localFile(site_.url(path)))) << path;
+    }
+    std::size_t links = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(sourceFolder())) {
+        if (entry.path().extension() != ".html") {
+            continue;
+        }
+        CHtmlFile page;
+        ASSERT_EQ(page.Load(entry.path().string()), 0);
+        for (const char* attribute : {"href", "src"}) {
+            for (const HTML_ITEM& item : page.GetAttributes(attribute)) {
+                if (item.value.starts_with("./") || item.value.starts_with("../")) {
+                    ++links;
+                    fs::path target = (entry.path().parent_path() / item.value).lexically_normal();
+                    EXPECT_TRUE(fs::is_regular_file(target)) << entry.path() << ": " << item.value;
+                } else if (!item.value.empty()) {
+                    ADD_FAILURE() << entry.path() << " kept a link to the web: " << item.value;
+                }
+            }
+        }
+        EXPECT_NE(page.Text().find(PAGE_ERROR_SCRIPT), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(links, generated.pages * 3);
+
+    JobFileContents job;
+    ASSERT_TRUE(ReadJobFile(jobPath_, job));
+    EXPECT_EQ(job.status, JOB_STATUS_FINISHED);
+    EXPECT_EQ(job.root, site_.url("/index.html"));
+    std::set<std::string> done;
+    for (const std::string& line : job.done) {
+        done.insert(parseUrlLine(line).text);
+    }
+    for (std::size_t i = 0; i < generated.pages; ++i) {
+        EXPECT_TRUE(done.count(site_.url(generated.paths[i]))) << generated.paths[i];
+    }
 }
 
 TEST_F(CrawlSessionTest, RootResourceGoesToTheResourceQueue) {

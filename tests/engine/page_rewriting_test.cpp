@@ -213,6 +213,10 @@ TEST_F(RewritePageTest, LinksAreRewrittenToTheFilesOfTheirTargets) {
         {PAGE, "href", "a.h", "a.h", ""},
         {PAGE, "href", "file.c", "file.c", ""},
         {PAGE, "src", "file.c", "file.c", ""},
+        // Inline content is no link.
+        {PAGE, "src",
+         "data:image/png;base64,iVBORw0KGgo=", "data:image/png;base64,iVBORw0KGgo=", ""},
+        {PAGE, "href", "DATA:text/css,p{color:red}", "DATA:text/css,p{color:red}", ""},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(std::string(c.pageUrl) + " " + c.attribute + "=" + c.value);
