@@ -1,0 +1,66 @@
+// The session host of lumetta-cli: what the crawl engine shows or asks
+// reaches the console.
+//
+// - Messages are printed to the error stream (above the live progress
+//   area) and remembered: the last one is the end-of-job message of a job
+//   that got nothing.
+// - Row reports go to the terminal progress display.
+// - Auditing, when it is on, asks on the console through AuditPrompt, with
+//   the progress display held meanwhile; "off" switches ENABLE_EDIT off in
+//   the live download options for the rest of the run.
+// - There is no workspace tree: the removal that ends a failed job only
+//   marks the job as ended.
+// - A headless program opens nothing and never shuts the computer down.
+//
+// Calls come from engine threads; the recorded state is guarded by a lock
+// that is never held while a call waits for the user.
+#pragma once
+
+#include "cli/audit_prompt.h"
+#include "cli/terminal_progress.h"
+#include "engine/session_host.h"
+#include "job/download_options.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace lumetta::cli {
+
+class ConsoleSessionHost final : public SessionHost {
+public:
+    // `audit` may be null (auditing is off); `liveOptions` is the record
+    // the session reads.
+    ConsoleSessionHost(TerminalProgress& display, std::FILE* err, AuditPrompt* audit,
+                       DownloadOptions& liveOptions);
+
+    ProgressGrid* progressGrid() override { return &display_; }
+    void showMessage(std::string_view text, MessageIcon icon) override;
+    void auditPages(std::vector<std::string>& pageLinks) override;
+    // Conversion is started by the run's finish handler once the book
+    // writers exist; until then nothing is converted and the job path is
+    // only remembered.
+    void sessionConvert(std::string_view jobPath) override;
+    void removeFromTree(TWebSession& session) override;
+    void shellOpen(std::string_view path) override;
+    bool countdown(int32_t seconds) override;
+
+    // The last error message shown (the end-of-job message of a job that
+    // got nothing); empty when none.
+    std::string lastError() const;
+    // True once the session has been taken out of the (absent) tree: its
+    // job ended without finishing.
+    bool removedFromTree() const;
+
+private:
+    TerminalProgress& display_;
+    std::FILE* err_;
+    AuditPrompt* audit_;
+    DownloadOptions& liveOptions_;
+    mutable std::mutex lock_;
+    std::string lastError_;
+    std::string convertRequested_;
+    bool removed_ = false;
+};
+
+} // namespace lumetta::cli

@@ -1,0 +1,214 @@
+#include "cli/download_run.h"
+
+#include "cli/audit_prompt.h"
+#include "cli/console_session_host.h"
+#include "cli/download_target.h"
+#include "engine/web_session.h"
+#include "html/folder_paths.h"
+#include "html/local_naming.h"
+#include "html/query_folding.h"
+#include "job/job_path.h"
+#include "job/options_store.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+
+namespace lumetta::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the progress display is redrawn while the job runs.
+constexpr std::chrono::milliseconds REFRESH_INTERVAL{200};
+// How long one wait for the paused session lasts before it is reported.
+constexpr std::chrono::milliseconds PARK_WAIT{100};
+
+enum class Ending { Finished, Failed, Cancelled };
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string plural(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+class DownloadRun {
+public:
+    DownloadRun(const CliRequest& request, ProgressStyle style, const RunStreams& streams,
+                InterruptSignal& interrupt, DownloadOptions& liveOptions)
+        : request_(request), streams_(streams), interrupt_(interrupt),
+          jobPath_(jobPathFromSavePath(request.savePath)), display_(streams.out, style),
+          prompt_(streams.in, streams.err, interrupt.flag()),
+          host_(display_, streams.err, liveOptions.ENABLE_EDIT == 1 ? &prompt_ : nullptr,
+                liveOptions),
+          session_(&host_) {}
+
+    int run(int32_t threadCount);
+
+private:
+    // The job ended on its own: it finished or it got nothing.
+    bool endedAlone() const { return finished_.load() || host_.removedFromTree(); }
+    SessionCounts counts() const;
+    // The cancel sequence; false when the job turned out to be ending on
+    // its own and was left to end.
+    bool cancel();
+    void printSummary(Ending ending, const SessionCounts& counts, bool jobFileWritten);
+    void say(const std::string& line) { display_.printLine(streams_.err, "lumetta-cli: " + line); }
+
+    const CliRequest& request_;
+    const RunStreams& streams_;
+    InterruptSignal& interrupt_;
+    const std::string jobPath_;
+    TerminalProgress display_;
+    AuditPrompt prompt_;
+    ConsoleSessionHost host_;
+    TWebSession session_;
+    std::atomic<bool> finished_{false};
+    Clock::time_point begin_ = Clock::now();
+};
+
+SessionCounts DownloadRun::counts() const {
+    SessionCounts counts;
+    counts.pages = session_.parsedPageCount.load();
+    counts.files = session_.downloadedFiles.load();
+    counts.bytes = session_.downloadedBytes.load();
+    counts.queued = session_.queuedUrls.load();
+    counts.elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - begin_);
+    return counts;
+}
+
+bool DownloadRun::cancel() {
+    if (endedAlone() || session_.getState() == STATE_STOPPED) {
+        return false;
+    }
+    if (display_.style() != ProgressStyle::Quiet) {
+        say("cancelling (Ctrl+C again quits at once)");
+    }
+    session_.hardPauseAll();
+    // Workers are deleted only while the session thread is parked: it must
+    // not be taking a download back from one of them. hardPauseAll waits a
+    // bounded time; a session thread still busy with a page parks at its
+    // next state check.
+    while (!session_.waitUntilParked(PARK_WAIT)) {
+    }
+    if (endedAlone()) {
+        return false;
+    }
+    session_.deleteWorkers();
+    // The job file and the shortcut live in the source folder, which does
+    // not exist yet when nothing has been downloaded.
+    EnsureFolder(FolderOfPath(jobPath_));
+    session_.createShortcut();
+    session_.terminate();
+    session_.setState(STATE_STOPPED);
+    return true;
+}
+
+int DownloadRun::run(int32_t threadCount) {
+    session_.setFinishHandler([this](TWebSession&, int32_t) {
+        // The job file and the shortcut have been written. The outputs
+        // chosen in the system options (the CHM book, the text files) are
+        // built here once the book writers exist.
+        finished_.store(true);
+    });
+    begin_ = Clock::now();
+    {
+        SignalsBlockedForNewThreads blocked;
+        session_.start(request_.url, jobPath_, threadCount);
+    }
+    if (!session_.hasThread()) {
+        say("the crawl session could not start a thread");
+        return EXIT_JOB_FAILED;
+    }
+    session_.enableProgress();
+    session_.resumeAll();
+
+    Ending ending = Ending::Failed;
+    bool jobFileWritten = false;
+    while (true) {
+        if (endedAlone()) {
+            ending = finished_.load() ? Ending::Finished : Ending::Failed;
+            break;
+        }
+        if (interrupt_.wait(REFRESH_INTERVAL)) {
+            if (cancel()) {
+                const SessionCounts last = counts();
+                jobFileWritten = session_.saveJobFile() == 1;
+                display_.clearRows();
+                display_.close();
+                printSummary(Ending::Cancelled, last, jobFileWritten);
+                return EXIT_CANCELLED;
+            }
+            // Ending on its own: wait for it without further cancels.
+            while (!endedAlone()) {
+                display_.refresh(counts());
+                interrupt_.wait(REFRESH_INTERVAL);
+            }
+            continue;
+        }
+        display_.refresh(counts());
+    }
+    session_.stopThread();
+    session_.deleteWorkers();
+    const SessionCounts last = counts();
+    display_.close();
+    jobFileWritten = ending == Ending::Finished && isFile(jobPath_);
+    printSummary(ending, last, jobFileWritten);
+    return ending == Ending::Finished ? EXIT_FINISHED : EXIT_JOB_FAILED;
+}
+
+void DownloadRun::printSummary(Ending ending, const SessionCounts& counts, bool jobFileWritten) {
+    if (ending != Ending::Failed && !jobFileWritten) {
+        say("the job file could not be written: " + jobPath_);
+    }
+    if (display_.style() == ProgressStyle::Quiet) {
+        return;
+    }
+    std::FILE* out = streams_.out;
+    const char* label = ending == Ending::Finished    ? "Finished"
+                        : ending == Ending::Cancelled ? "Cancelled"
+                                                      : "Failed";
+    std::string line = std::string(label) + ": " + plural(counts.pages, "page", "pages") + ", " +
+                       plural(counts.files, "file", "files") + ", " +
+                       TerminalProgress::formatBytes(counts.bytes) + " in " +
+                       std::to_string(counts.elapsed.count()) + " s";
+    if (ending == Ending::Cancelled) {
+        line += "; " + plural(counts.queued, "URL", "URLs") + " still queued";
+    }
+    std::fprintf(out, "%s.\n", line.c_str());
+    if (ending == Ending::Failed) {
+        std::fflush(out);
+        return;
+    }
+    if (jobFileWritten) {
+        std::fprintf(out, "Job file:   %s\n", TerminalProgress::printable(jobPath_).c_str());
+    }
+    const std::string firstPage =
+        LocalPathForUrl(session_.namingContext, FoldQuery(session_.rootUrl.text));
+    if (isFile(firstPage)) {
+        std::fprintf(out, "First page: %s\n", TerminalProgress::printable(firstPage).c_str());
+    }
+    std::fflush(out);
+}
+
+} // namespace
+
+int runDownload(const CliRequest& request, ProgressStyle style, const RunStreams& streams,
+                InterruptSignal& interrupt) {
+    OptionsStore& store = OptionsStore::instance();
+    store.setDownloadOptions(request.download);
+    store.setSystemOptions(request.system);
+    if (!removeFileAtSavePath(request.savePath)) {
+        std::fprintf(streams.err, "lumetta-cli: cannot delete the file at the save path %s\n",
+                     TerminalProgress::printable(request.savePath).c_str());
+        return EXIT_USAGE;
+    }
+    DownloadRun run(request, style, streams, interrupt, *store.downloadOptions());
+    return run.run(workerThreadCount(*store.systemOptions()));
+}
+
+} // namespace lumetta::cli

@@ -1,0 +1,45 @@
+// One download of lumetta-cli from start to summary: the auto-mode start,
+// the progress loop, the cancel on Ctrl+C, and the exit code.
+//
+// Start: the request's option records become the process-wide records, a
+// file at the save path is deleted, the job path follows from the save path,
+// and a new crawl session is started with one worker per configured thread
+// (the engine's threads are created with SIGINT and SIGTERM blocked, so the
+// signals reach the main thread only).
+//
+// The main thread then waits for the job to end, redrawing the progress
+// display between waits. A job ends on its own in one of two ways: it
+// finishes (the session writes the job file and the shortcut, then calls
+// the finish handler; exit 0) or it got nothing (the session shows its
+// end-of-job message; exit 1).
+//
+// Cancel (a signal, or InterruptSignal::request): as the progress display's
+// Cancel does: hardPauseAll, deleteWorkers, the shortcut, the session
+// thread ended, state 0, saveJobFile; the source folder is created first
+// if nothing was downloaded into it yet, so the job file always has a
+// place. Nothing downloaded is lost: finished files stay, and a transfer cut
+// short leaves no partial file. A job that is already ending on its own when
+// the signal comes is left to end. Exit 130.
+#pragma once
+
+#include "cli/cli_arguments.h"
+#include "cli/interrupt_signal.h"
+#include "cli/terminal_progress.h"
+
+#include <cstdio>
+
+namespace lumetta::cli {
+
+struct RunStreams {
+    std::FILE* out = stdout; // progress and summary
+    std::FILE* err = stderr; // messages and the audit prompt
+    int in = 0;              // audit answers
+};
+
+// Runs `request`, whose URL and save path have passed validateRootUrl and
+// validateSavePath and whose proxy password is in place. Returns the exit
+// code (EXIT_FINISHED, EXIT_JOB_FAILED, EXIT_CANCELLED).
+int runDownload(const CliRequest& request, ProgressStyle style, const RunStreams& streams,
+                InterruptSignal& interrupt);
+
+} // namespace lumetta::cli

@@ -1,0 +1,56 @@
+// Ctrl+C (SIGINT) and SIGTERM as a cancel request for the main thread.
+//
+// The signal handler only sets an atomic flag and writes one byte to a
+// pipe; the main thread waits on the pipe and does the cancel itself. Each
+// handler is installed with SA_RESETHAND, so a second signal of the same
+// kind takes its default action and ends the program at once.
+//
+// One object exists at a time. While it exists, the handlers are installed;
+// its destructor puts the previous handlers back.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+
+namespace lumetta::cli {
+
+class InterruptSignal {
+public:
+    InterruptSignal();
+    ~InterruptSignal();
+    InterruptSignal(const InterruptSignal&) = delete;
+    InterruptSignal& operator=(const InterruptSignal&) = delete;
+
+    // True once a signal arrived or request() was called.
+    bool requested() const;
+    // The same, as a flag other threads may poll.
+    const std::atomic<bool>& flag() const;
+
+    // Waits up to `limit` for a request; true when there is one.
+    bool wait(std::chrono::milliseconds limit);
+
+    // Requests a cancel as the signal would (for tests and callers that
+    // cancel for other reasons). Safe from any thread.
+    void request();
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+// Blocks SIGINT and SIGTERM in the calling thread while it exists, so that
+// the threads it creates (the engine's) inherit the block and the signals
+// reach the main thread only.
+class SignalsBlockedForNewThreads {
+public:
+    SignalsBlockedForNewThreads();
+    ~SignalsBlockedForNewThreads();
+    SignalsBlockedForNewThreads(const SignalsBlockedForNewThreads&) = delete;
+    SignalsBlockedForNewThreads& operator=(const SignalsBlockedForNewThreads&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+} // namespace lumetta::cli

@@ -1,0 +1,71 @@
+// lumetta-cli: the headless front end of the crawl engine.
+//
+//   lumetta-cli [options] URL SAVE_PATH      (lumetta-cli --help for all)
+#include "cli/cli_arguments.h"
+#include "cli/download_run.h"
+#include "cli/download_target.h"
+#include "cli/interrupt_signal.h"
+#include "cli/proxy_password.h"
+#include "cli/starting_options.h"
+#include "cli/terminal_progress.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace lumetta::cli;
+
+int usageError(const std::string& message, const char* hint = "") {
+    std::fprintf(stderr, "lumetta-cli: %s\n%sTry 'lumetta-cli --help' for more information.\n",
+                 TerminalProgress::printable(message).c_str(), hint);
+    return EXIT_USAGE;
+}
+
+// Live redraws need a terminal that understands cursor movement.
+ProgressStyle chooseStyle(bool quiet) {
+    if (quiet) {
+        return ProgressStyle::Quiet;
+    }
+    const char* term = std::getenv("TERM");
+    const bool dumb = term == nullptr || std::strcmp(term, "dumb") == 0;
+    return ::isatty(STDOUT_FILENO) == 1 && !dumb ? ProgressStyle::Live : ProgressStyle::Plain;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const StartingOptions start = loadStartingOptions();
+    ParseOutcome parsed = parseArguments(args, start);
+    if (!parsed.ok) {
+        return usageError(parsed.error);
+    }
+    CliRequest& request = parsed.request;
+    if (request.action == CliAction::Help) {
+        std::fputs(usageText(start).c_str(), stdout);
+        return EXIT_FINISHED;
+    }
+    if (request.action == CliAction::Version) {
+        std::fputs(versionText().c_str(), stdout);
+        return EXIT_FINISHED;
+    }
+    if (!validateRootUrl(request.url)) {
+        return usageError(std::string(INVALID_URL_MESSAGE));
+    }
+    if (!validateSavePath(request.savePath)) {
+        return usageError(std::string(INVALID_SAVE_PATH_MESSAGE),
+                          "SAVE_PATH is an absolute path such as /home/me/books/site.job.\n");
+    }
+    if (request.needsProxyPassword &&
+        !obtainProxyPassword(request.download, systemPasswordSources())) {
+        return usageError(std::string("--proxy-user needs a password: set ") +
+                          PROXY_PASSWORD_VARIABLE + " or run on a terminal to be asked");
+    }
+    InterruptSignal interrupt;
+    return runDownload(request, chooseStyle(request.quiet), RunStreams{}, interrupt);
+}
