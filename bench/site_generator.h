@@ -1,10 +1,11 @@
-// Generates a static test site on disk: nested folders of linked pages with
-// images and a style sheet, every file reachable from /index.html by links.
-// Used by the crawl benchmark and by crawl tests that need a real site.
+// Generates static test sites on disk, every file reachable from
+// /index.html by links. Used by the crawl benchmark and by crawl tests that
+// need a real site.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumetta::bench {
@@ -18,5 +19,44 @@ struct GeneratedSite {
 // Writes about `files` files under `root` (created if missing): roughly three
 // pages for every image. Deterministic for a given count.
 GeneratedSite generateSite(const std::filesystem::path& root, std::size_t files);
+
+// One page of a realistic site, as the crawl must store it.
+struct SitePage {
+    std::string path;   // URL path, query included: "/shop/list.php?page=2"
+    std::string marker; // text that the page's file holds and no other page's file does
+                        // (the query variants of one file share it)
+    bool titled = true; // the page has a <title>
+};
+
+struct RealisticSite {
+    std::string rootPath = "/index.html";
+    std::vector<SitePage> pages;        // every page, the root first
+    std::vector<std::string> resources; // URL paths of the images and style sheets
+    std::vector<std::string> files;     // every file written, as a URL path
+    std::string nulPage;                // the page whose body holds NUL bytes
+};
+
+// Writes a site that looks like a real one, for crawls that check a whole
+// mirror. `origin` ("127.0.0.1:8080") is the host and port that absolute
+// links name; the site must be served there. The site has:
+//   - nested folders, mixed-case folder and file names, and two pages whose
+//     names differ only in letter case ("/Docs/Guide.html", "/Docs/guide.html");
+//   - relative ("x.html", "../y/z.html"), root-relative ("/a/b.html") and
+//     absolute links, including "https://" links to the same origin (each
+//     names a page that an "http://" or relative link also reaches, since the
+//     server speaks plain HTTP);
+//   - images (.jpg, .gif, upper-case .PNG) and two style sheets;
+//   - query pages "/shop/list.php?page=1".."?page=4": one file, list.php,
+//     that a static server answers for every query;
+//   - fragment links ("#top", "x.html#part2"; the page is also linked
+//     without the fragment) and a mail link;
+//   - scripts (inline, with src, upper-case tags), noscript elements and
+//     event handlers;
+//   - a page with NUL bytes in its body and links after them, and pages
+//     without a title.
+// About `pages` pages in all (at least 15). Deterministic for given
+// arguments. Files are served as they are; no handler is needed.
+RealisticSite generateRealisticSite(const std::filesystem::path& root, std::string_view origin,
+                                    std::size_t pages);
 
 } // namespace lumetta::bench
