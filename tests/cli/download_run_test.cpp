@@ -1,0 +1,151 @@
+// The run of one download in-process: how a job that got nothing and a
+// cancelled job end, with their exit codes and the files they leave.
+#include "cli/download_run.h"
+
+#include "cli/cli_arguments.h"
+#include "cli/download_target.h"
+#include "engine/web_session.h"
+#include "html/local_naming.h"
+#include "html/query_folding.h"
+#include "http/fetcher.h"
+#include "job/job_file.h"
+#include "job/job_path.h"
+#include "job/options_store.h"
+#include "platform/test_temp_folder.h"
+#include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace lumetta::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TestHttpServer;
+
+std::string contents(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    int c = 0;
+    while ((c = std::fgetc(file)) != EOF) {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+class CliDownloadRunTest : public ::testing::Test {
+protected:
+    CliDownloadRunTest() : tmpdir_("TMPDIR", temp_.str()) {
+        streams_.out = std::tmpfile();
+        streams_.err = std::tmpfile();
+        streams_.in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    ~CliDownloadRunTest() override {
+        std::fclose(streams_.out);
+        std::fclose(streams_.err);
+        ::close(streams_.in);
+        OptionsStore::instance().loadDefaults();
+        ApplyProxySettings(DownloadOptions{});
+    }
+
+    // A request as main() builds it from the arguments.
+    CliRequest request(const std::string& url, const std::string& savePath) {
+        ParseOutcome parsed =
+            parseArguments({url, savePath, "--threads", "3"}, loadStartingOptions());
+        EXPECT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_TRUE(validateRootUrl(parsed.request.url));
+        EXPECT_TRUE(validateSavePath(parsed.request.savePath));
+        return parsed.request;
+    }
+
+    std::string localFile(const std::string& savePath, const std::string& url) const {
+        const std::string jobPath = jobPathFromSavePath(savePath);
+        return LocalPathForUrl(NamingContext{jobPath.substr(0, jobPath.rfind('/'))},
+                               FoldQuery(url));
+    }
+
+    testing::TestTempFolder temp_;
+    testing::ScopedEnv tmpdir_;
+    RunStreams streams_;
+    TestHttpServer site_;
+};
+
+TEST_F(CliDownloadRunTest, AJobThatGotNoPageExitsOneWithTheEndOfJobMessage) {
+    site_.server().Get("/picture.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("\x89PNG not a page", "image/png");
+    });
+    const std::string savePath = temp_.str() + "/books/picture.job";
+    fs::create_directories(temp_.path() / "books");
+    std::ofstream(savePath) << "an old job";
+    InterruptSignal interrupt;
+
+    const int code = runDownload(request(site_.url("/picture.png"), savePath), ProgressStyle::Plain,
+                                 streams_, interrupt);
+    EXPECT_EQ(code, EXIT_JOB_FAILED);
+    EXPECT_FALSE(fs::exists(savePath)); // deleted before the start, as the flows do
+    EXPECT_NE(contents(streams_.err).find("lumetta-cli: " + std::string(NO_PAGE_DOWNLOADED)),
+              std::string::npos);
+    EXPECT_NE(contents(streams_.out).find("Failed: 0 pages"), std::string::npos);
+    EXPECT_FALSE(fs::exists(jobPathFromSavePath(savePath)));
+}
+
+// The root page sends part of its body and then holds the rest back, so the
+// cancel comes while a worker is in the middle of a transfer.
+TEST_F(CliDownloadRunTest, CancelStopsTheWorkersAndWritesTheJobFileAndShortcut) {
+    auto body = std::make_shared<const std::string>(100000, 'x');
+    site_.server().Get(
+        "/index.html", [this, body](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(body->size(), "text/html",
+                                     [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                             sink.write(body->data(), 1000);
+                                             return true;
+                                         }
+                                         site_.waitForRelease(std::chrono::seconds(60));
+                                         return false;
+                                     });
+        });
+    const std::string savePath = temp_.str() + "/books/site.job";
+    const std::string url = site_.url("/index.html");
+    InterruptSignal interrupt;
+    int code = -1;
+    std::thread run([&] {
+        code = runDownload(request(url, savePath), ProgressStyle::Plain, streams_, interrupt);
+    });
+    // Bounded wait for the request to arrive; the cancel is then requested
+    // as Ctrl+C would request it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (site_.requestCount("/index.html") == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(site_.requestCount("/index.html"), 1u);
+    interrupt.request();
+    run.join();
+    site_.release();
+
+    EXPECT_EQ(code, EXIT_CANCELLED);
+    const std::string jobPath = jobPathFromSavePath(savePath);
+    JobFileContents job;
+    ASSERT_TRUE(ReadJobFile(jobPath, job)) << contents(streams_.err);
+    EXPECT_EQ(job.root, url);
+    EXPECT_TRUE(job.done.empty()); // the root never landed
+    const std::string sourceFolder = jobPath.substr(0, jobPath.rfind('/'));
+    EXPECT_TRUE(fs::exists(sourceFolder + "/ShortCut RootPage.desktop"));
+    // The transfer cut short left no partial file behind.
+    EXPECT_FALSE(fs::exists(localFile(savePath, url)));
+    const std::string out = contents(streams_.out);
+    EXPECT_NE(out.find("Cancelled: 0 pages"), std::string::npos) << out;
+    EXPECT_NE(out.find("Job file:   " + jobPath), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace lumetta::cli
