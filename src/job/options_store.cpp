@@ -1,5 +1,7 @@
 #include "job/options_store.h"
 
+#include "job/settings_store.h"
+
 namespace lumetta {
 
 OptionsStore& OptionsStore::instance() {
@@ -35,6 +37,30 @@ void OptionsStore::loadDefaults() {
 void OptionsStore::markUnloaded() {
     systemLoaded_ = false;
     downloadLoaded_ = false;
+}
+
+bool OptionsStore::loadDownloadOptions(const Profile& profile, const SecretBox& secrets) {
+    if (!downloadLoaded_) {
+        setDownloadOptions(readDownloadOptions(profile, secrets));
+    }
+    return true;
+}
+
+bool OptionsStore::loadSystemOptions(const Profile& profile) {
+    setSystemOptions(readSystemOptions(profile));
+    return true;
+}
+
+bool OptionsStore::saveDownloadOptions(Profile& profile, const SecretBox& secrets) const {
+    return downloadLoaded_ && writeDownloadOptions(profile, secrets, download_);
+}
+
+bool OptionsStore::saveSystemOptions(Profile& profile) const {
+    if (!systemLoaded_) {
+        return false;
+    }
+    writeSystemOptions(profile, system_);
+    return true;
 }
 
 } // namespace lumetta

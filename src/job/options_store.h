@@ -6,13 +6,17 @@
 // The records never move, so a pointer taken once stays valid for the life of
 // the process, across later loads.
 //
-// Loading from and saving to the profile belong to the settings store; until
-// a record has been loaded its accessor returns null. The setters below are
-// the seam through which the settings store (and tests) fill the records.
-// They are meant for start-up, before any session reads the records.
+// The records are loaded from and saved to a profile by the operations
+// below (the stored forms are described in settings_store.h); until a record
+// has been loaded its accessor returns null. The setters are a second way to
+// fill the records (a front end that takes its options elsewhere, tests).
+// Loading and setting are meant for start-up, before any session reads the
+// records; saving only reads them.
 #pragma once
 
 #include "job/download_options.h"
+#include "job/profile.h"
+#include "job/secret_box.h"
 #include "job/system_options.h"
 
 namespace lumetta {
@@ -41,6 +45,23 @@ public:
 
     // Both records are marked not loaded; their contents are kept.
     void markUnloaded();
+
+    // Reads section PRIVATECONFIG into DownloadOptions and marks it loaded;
+    // does nothing when it is loaded already, so edits made since are kept.
+    // Always true.
+    bool loadDownloadOptions(const Profile& profile,
+                             const SecretBox& secrets = SecretBox::forCurrentUser());
+    // Reads section SYSCONFIG into SystemOptions and marks it loaded, every
+    // time it is called. Always true.
+    bool loadSystemOptions(const Profile& profile);
+
+    // Write every persisted field of a record to its section (the profile is
+    // not flushed). False, with nothing written, when the record has not been
+    // loaded; saveDownloadOptions is also false when the password could not
+    // be protected (an empty password is written in its place).
+    bool saveDownloadOptions(Profile& profile,
+                             const SecretBox& secrets = SecretBox::forCurrentUser()) const;
+    bool saveSystemOptions(Profile& profile) const;
 
 private:
     OptionsStore() = default;
