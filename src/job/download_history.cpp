@@ -1,0 +1,246 @@
+#include "job/download_history.h"
+
+#include "job/atomic_file.h"
+#include "job/options_store.h"
+#include "platform/user_folders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumetta {
+namespace {
+
+// Appends `bytes` as a text-mode stream writes them: LF becomes CR LF.
+void putText(std::string& out, std::string_view bytes) {
+    for (char c : bytes) {
+        if (c == '\n') {
+            out.push_back('\r');
+        }
+        out.push_back(c);
+    }
+}
+
+// Undoes the text-mode translation: every CR LF pair is one LF.
+std::string untranslate(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            continue;
+        }
+        out.push_back(bytes[i]);
+    }
+    return out;
+}
+
+// Takes the text up to the next LF and the LF; false when there is none.
+bool takeLine(std::string_view& rest, std::string& line) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) {
+        return false;
+    }
+    line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    return true;
+}
+
+enum class FileRead { Missing, Read, Failed };
+
+FileRead readHistoryFile(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
+    }
+    FileRead result = FileRead::Read;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > MAX_HISTORY_FILE_BYTES) {
+        result = FileRead::Failed;
+    }
+    char buffer[8192];
+    while (result == FileRead::Read) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            result = n == 0 ? FileRead::Read : FileRead::Failed;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > MAX_HISTORY_FILE_BYTES) {
+            result = FileRead::Failed;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+std::string parentFolder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool holdsLineFeed(const HistoryRecord& record) {
+    for (const std::string* text : {&record.url, &record.jobPath, &record.jobName}) {
+        if (text->find('\n') != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string historyFilePath() {
+    return applicationDataFolder() + "/hstRecord.data";
+}
+
+std::string EncodeHistoryFile(const std::vector<HistoryRecord>& records) {
+    std::string out;
+    const auto count = static_cast<uint32_t>(records.size());
+    char countBytes[4];
+    for (int i = 0; i < 4; ++i) {
+        countBytes[i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+    }
+    putText(out, std::string_view(countBytes, 4));
+    for (const HistoryRecord& record : records) {
+        for (const std::string* text : {&record.url, &record.jobPath, &record.jobName}) {
+            putText(out, *text);
+            putText(out, "\n");
+        }
+    }
+    return out;
+}
+
+std::vector<HistoryRecord> DecodeHistoryFile(std::string_view bytes) {
+    const std::string plain = untranslate(bytes);
+    std::vector<HistoryRecord> records;
+    if (plain.size() < 4) {
+        return records;
+    }
+    uint32_t count = 0;
+    for (int i = 0; i < 4; ++i) {
+        count |= static_cast<uint32_t>(static_cast<unsigned char>(plain[i])) << (8 * i);
+    }
+    std::string_view rest = std::string_view(plain).substr(4);
+    // A count larger than the file holds ends at the last complete record.
+    for (uint32_t i = 0; i < count; ++i) {
+        HistoryRecord record;
+        if (!takeLine(rest, record.url) || !takeLine(rest, record.jobPath) ||
+            !takeLine(rest, record.jobName)) {
+            break;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+DownloadHistory& DownloadHistory::instance() {
+    // Never destroyed: a session may record its job while the process ends.
+    static DownloadHistory* const history = new DownloadHistory();
+    return *history;
+}
+
+DownloadHistory::DownloadHistory(std::string filePath) : filePath_(std::move(filePath)) {}
+
+std::string DownloadHistory::filePath() const {
+    return filePath_ ? *filePath_ : historyFilePath();
+}
+
+bool DownloadHistory::loadHistory() {
+    const std::string path = filePath();
+    ensurePrivateFolder(parentFolder(path));
+    std::string bytes;
+    const FileRead read = readHistoryFile(path, bytes);
+    std::vector<HistoryRecord> kept;
+    if (read == FileRead::Read) {
+        for (HistoryRecord& record : DecodeHistoryFile(bytes)) {
+            if (fileExists(record.jobPath) &&
+                std::find(kept.begin(), kept.end(), record) == kept.end()) {
+                kept.push_back(std::move(record));
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    records_ = std::move(kept);
+    trimLocked();
+    return read != FileRead::Failed;
+}
+
+bool DownloadHistory::saveHistory() {
+    const std::string path = filePath();
+    std::string bytes;
+    {
+        std::lock_guard lock(mutex_);
+        trimLocked();
+        if (records_.empty()) {
+            bytes.clear();
+        } else {
+            bytes = EncodeHistoryFile(records_);
+        }
+    }
+    if (!ensurePrivateFolder(parentFolder(path))) {
+        return false;
+    }
+    if (bytes.empty()) {
+        return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    }
+    return WriteFileAtomically(path, bytes);
+}
+
+bool DownloadHistory::addHistoryRecord(const HistoryRecord& record) {
+    if (holdsLineFeed(record)) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (std::find(records_.begin(), records_.end(), record) != records_.end()) {
+        return false;
+    }
+    records_.push_back(record);
+    trimLocked();
+    return !records_.empty() && records_.back() == record;
+}
+
+bool DownloadHistory::removeHistoryRecord(const HistoryRecord& record) {
+    std::lock_guard lock(mutex_);
+    auto found = std::find(records_.begin(), records_.end(), record);
+    if (found == records_.end()) {
+        return false;
+    }
+    records_.erase(found);
+    return true;
+}
+
+std::vector<HistoryRecord> DownloadHistory::records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+void DownloadHistory::setRecordLimit(std::optional<int32_t> limit) {
+    std::lock_guard lock(mutex_);
+    fixedLimit_ = limit;
+    trimLocked();
+}
+
+void DownloadHistory::trimLocked() {
+    const int32_t limit = fixedLimit_ ? *fixedLimit_ : currentSystemOptions().RECORD_NUM;
+    const std::size_t keep = limit > 0 ? static_cast<std::size_t>(limit) : 0;
+    if (records_.size() > keep) {
+        records_.erase(records_.begin(),
+                       records_.begin() + static_cast<std::ptrdiff_t>(records_.size() - keep));
+    }
+}
+
+} // namespace lumetta
