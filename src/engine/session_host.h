@@ -49,9 +49,17 @@ public:
     // Open a file, folder or web page with the desktop's default program.
     virtual void shellOpen(std::string_view path) = 0;
 
-    // The shut-down countdown of `seconds` seconds; true when it ran out,
-    // false when the user cancelled it.
+    // The shut-down countdown (SHUTDOWN_COUNTDOWN_TEXT) of `seconds`
+    // seconds; true when it ran out or was confirmed, false when the user
+    // cancelled it.
     virtual bool countdown(int32_t seconds) = 0;
+
+    // The exclamation beep that marks a finished book.
+    virtual void beep() {}
+
+    // Asks the system to power the machine off; true when the request was
+    // accepted. Only a host that may really do this overrides it.
+    virtual bool requestPowerOff() { return false; }
 };
 
 } // namespace lumetta

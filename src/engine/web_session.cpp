@@ -32,14 +32,6 @@ void TWebSession::resumeIfPaused(int32_t) {
     }
 }
 
-void TWebSession::finish(int32_t flag) {
-    saveJobFile();
-    createShortcut();
-    if (finishHandler_) {
-        finishHandler_(*this, flag);
-    }
-}
-
 void TWebSession::enableProgress() {
     for (auto& worker : workers) {
         worker->enableProgress();

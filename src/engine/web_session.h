@@ -46,6 +46,12 @@ inline constexpr std::string_view NOTHING_DOWNLOADED =
     "Download Web Source Failure,Please Verify You Url,or Internet!";
 inline constexpr std::string_view NO_PAGE_DOWNLOADED = "Please Verify You Url,or Internet!";
 
+// The shut-down countdown after a finished job, and its text.
+inline constexpr int32_t SHUTDOWN_COUNTDOWN_SECONDS = 30;
+inline constexpr std::string_view SHUTDOWN_COUNTDOWN_TEXT =
+    "Your computer will be shut down in 30 seconds. Click \"Cancel\" if you want to shut down "
+    "later.";
+
 class TWebSession : public URL_TASK, public TExec {
 public:
     // Writes the text of one processed HTML page (its record gives the URL
@@ -89,6 +95,12 @@ public:
 
     void run() override;
     void resumeIfPaused(int32_t unused) override;
+    // The end of a job, on the session thread, in this order: job file,
+    // shortcut; the CHM conversion through the host and the book opened;
+    // the text folder opened; with no output the source folder opened; the
+    // session removed from the workspace tree; the history record; then the
+    // FinishHandler; with `flag` set and MACHINE_SHUTDOWN on, the shut-down
+    // countdown and the power-off request, both through the host.
     void finish(int32_t flag) override;
     void enableProgress() override;
     void disableProgress() override;
@@ -140,6 +152,8 @@ public:
     // Returns 1, or 0 when there is no such page or the file cannot be
     // written.
     int createShortcut(const std::vector<std::string>& collectedPages = {});
+    // Adds the job to the download history, once per session.
+    void recordHistory();
 
     // Takes a downloaded URL back from `worker` (state 4): closes its file,
     // counts its bytes; an HTML page is rewritten (local links, scripts and

@@ -41,15 +41,34 @@ public:
         }
     }
     void sessionConvert(std::string_view jobPath) override {
-        std::lock_guard guard(lock_);
-        converted_.emplace_back(jobPath);
+        if (onConvert) {
+            onConvert(jobPath);
+        }
+        log("convert " + std::string(jobPath));
     }
     void removeFromTree(TWebSession&) override {
-        std::lock_guard guard(lock_);
-        ++removals_;
+        {
+            std::lock_guard guard(lock_);
+            ++removals_;
+        }
+        log("remove");
     }
-    void shellOpen(std::string_view) override {}
-    bool countdown(int32_t) override { return false; }
+    void shellOpen(std::string_view path) override { log("open " + std::string(path)); }
+    bool countdown(int32_t seconds) override {
+        log("countdown " + std::to_string(seconds));
+        return countdownAnswer;
+    }
+    void beep() override { log("beep"); }
+    bool requestPowerOff() override {
+        log("power off");
+        return true;
+    }
+
+    // Every call that shows something, in order.
+    std::vector<std::string> events() const {
+        std::lock_guard guard(lock_);
+        return events_;
+    }
 
     std::vector<std::string> messages() const {
         std::lock_guard guard(lock_);
@@ -62,11 +81,18 @@ public:
 
     RecordingGrid grid;
     std::function<void(std::vector<std::string>&)> onAudit;
+    std::function<void(std::string_view jobPath)> onConvert;
+    bool countdownAnswer = false;
 
 private:
+    void log(std::string event) {
+        std::lock_guard guard(lock_);
+        events_.push_back(std::move(event));
+    }
+
     mutable std::mutex lock_;
     std::vector<std::string> messages_;
-    std::vector<std::string> converted_;
+    std::vector<std::string> events_;
     int removals_ = 0;
 };
 

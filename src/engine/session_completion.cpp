@@ -1,0 +1,72 @@
+// The end of a crawl session: what it leaves behind and shows.
+#include "engine/web_session.h"
+
+#include "job/download_history.h"
+#include "job/job_identity.h"
+#include "job/options_store.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace lumetta {
+namespace {
+
+// The first "*.chm" of `folder` in name order, or empty.
+std::string firstBookIn(const std::string& folder) {
+    std::vector<std::string> books;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".chm" && entry.is_regular_file(error)) {
+            books.push_back(entry.path().string());
+        }
+    }
+    std::sort(books.begin(), books.end());
+    return books.empty() ? std::string() : books.front();
+}
+
+} // namespace
+
+void TWebSession::finish(int32_t flag) {
+    saveJobFile();
+    createShortcut();
+    const SystemOptions& system =
+        systemOptions != nullptr ? *systemOptions : currentSystemOptions();
+    const JobIdentity job = jobIdentityFromJobPath(jobPath);
+    if (host_ != nullptr) {
+        if (wantsChmOutput(system)) {
+            host_->sessionConvert(jobPath);
+            std::string book = firstBookIn(job.sourceFolder);
+            if (!book.empty()) {
+                host_->shellOpen(book);
+            }
+            host_->beep();
+        }
+        if (wantsTextOutput(system)) {
+            host_->shellOpen(job.projectFolder + "/" + job.projectName + "_TXT_DIR/");
+        }
+        if (!wantsChmOutput(system) && !wantsTextOutput(system)) {
+            host_->shellOpen(job.sourceFolder);
+        }
+        host_->removeFromTree(*this);
+    }
+    recordHistory();
+    if (finishHandler_) {
+        finishHandler_(*this, flag);
+    }
+    if (flag != 0 && system.MACHINE_SHUTDOWN == 1 && host_ != nullptr &&
+        host_->countdown(SHUTDOWN_COUNTDOWN_SECONDS)) {
+        host_->requestPowerOff();
+    }
+}
+
+void TWebSession::recordHistory() {
+    if (historyRecorded == 1) {
+        return;
+    }
+    HistoryRecord record{rootUrl.text.empty() ? std::string(NO_ROOT_URL) : rootUrl.text, jobPath,
+                         jobFileName};
+    DownloadHistory::instance().addHistoryRecord(record);
+    historyRecorded = 1;
+}
+
+} // namespace lumetta
