@@ -8,8 +8,8 @@
 // - Auditing, when it is on, asks on the console through AuditPrompt, with
 //   the progress display held meanwhile; "off" switches ENABLE_EDIT off in
 //   the live download options for the rest of the run.
-// - There is no workspace tree: the removal that ends a failed job only
-//   marks the job as ended.
+// - There is no workspace tree: the removal from it at the end of a job
+//   only marks that the job has reached its end.
 // - A headless program opens nothing and never shuts the computer down.
 //
 // Calls come from engine threads; the recorded state is guarded by a lock
@@ -37,9 +37,10 @@ public:
     ProgressGrid* progressGrid() override { return &display_; }
     void showMessage(std::string_view text, MessageIcon icon) override;
     void auditPages(std::vector<std::string>& pageLinks) override;
-    // Conversion is started by the run's finish handler once the book
-    // writers exist; until then nothing is converted and the job path is
-    // only remembered.
+    // The session asks for its outputs here at the end of a normal job.
+    // This is where lumetta-cli builds the CHM book once the book writers
+    // exist; until then nothing is converted and the job path is only
+    // remembered.
     void sessionConvert(std::string_view jobPath) override;
     void removeFromTree(TWebSession& session) override;
     void shellOpen(std::string_view path) override;
@@ -49,7 +50,7 @@ public:
     // got nothing); empty when none.
     std::string lastError() const;
     // True once the session has been taken out of the (absent) tree: its
-    // job ended without finishing.
+    // job has reached its end.
     bool removedFromTree() const;
 
 private:

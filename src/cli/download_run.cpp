@@ -50,8 +50,11 @@ public:
     int run(int32_t threadCount);
 
 private:
-    // The job ended on its own: it finished or it got nothing.
-    bool endedAlone() const { return finished_.load() || host_.removedFromTree(); }
+    // The job has reached its end on its own, finished or with nothing: the
+    // session thread is on its last steps and parks no more.
+    bool jobEnding() const { return finished_.load() || host_.removedFromTree(); }
+    // Waits, redrawing, until the session thread has ended.
+    void waitForSessionThread();
     SessionCounts counts() const;
     // The cancel sequence; false when the job turned out to be ending on
     // its own and was left to end.
@@ -82,7 +85,7 @@ SessionCounts DownloadRun::counts() const {
 }
 
 bool DownloadRun::cancel() {
-    if (endedAlone() || session_.getState() == STATE_STOPPED) {
+    if (jobEnding() || session_.getState() == STATE_STOPPED) {
         return false;
     }
     if (display_.style() != ProgressStyle::Quiet) {
@@ -95,7 +98,8 @@ bool DownloadRun::cancel() {
     // next state check.
     while (!session_.waitUntilParked(PARK_WAIT)) {
     }
-    if (endedAlone()) {
+    // Ended rather than parked: the job reached its end meanwhile.
+    if (jobEnding()) {
         return false;
     }
     session_.deleteWorkers();
@@ -110,9 +114,9 @@ bool DownloadRun::cancel() {
 
 int DownloadRun::run(int32_t threadCount) {
     session_.setFinishHandler([this](TWebSession&, int32_t) {
-        // The job file and the shortcut have been written. The outputs
-        // chosen in the system options (the CHM book, the text files) are
-        // built here once the book writers exist.
+        // The last step of a job that ended normally: the job file and the
+        // shortcut are written, and the outputs have been asked of the host
+        // (ConsoleSessionHost::sessionConvert).
         finished_.store(true);
     });
     begin_ = Clock::now();
@@ -130,7 +134,10 @@ int DownloadRun::run(int32_t threadCount) {
     Ending ending = Ending::Failed;
     bool jobFileWritten = false;
     while (true) {
-        if (endedAlone()) {
+        if (jobEnding()) {
+            // Decided only once the thread has ended: a normal end may
+            // reach the host's tree removal before the finish handler.
+            waitForSessionThread();
             ending = finished_.load() ? Ending::Finished : Ending::Failed;
             break;
         }
@@ -143,8 +150,8 @@ int DownloadRun::run(int32_t threadCount) {
                 printSummary(Ending::Cancelled, last, jobFileWritten);
                 return EXIT_CANCELLED;
             }
-            // Ending on its own: wait for it without further cancels.
-            while (!endedAlone()) {
+            // Ending on its own: let it end; a second Ctrl+C quits at once.
+            while (!jobEnding()) {
                 display_.refresh(counts());
                 interrupt_.wait(REFRESH_INTERVAL);
             }
@@ -159,6 +166,12 @@ int DownloadRun::run(int32_t threadCount) {
     jobFileWritten = ending == Ending::Finished && isFile(jobPath_);
     printSummary(ending, last, jobFileWritten);
     return ending == Ending::Finished ? EXIT_FINISHED : EXIT_JOB_FAILED;
+}
+
+void DownloadRun::waitForSessionThread() {
+    while (!session_.waitUntilParked(REFRESH_INTERVAL)) {
+        display_.refresh(counts());
+    }
 }
 
 void DownloadRun::printSummary(Ending ending, const SessionCounts& counts, bool jobFileWritten) {
