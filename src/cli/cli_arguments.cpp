@@ -477,7 +477,7 @@ std::string usageText(const StartingOptions& start) {
          << ")\n"
             "  --depth N          levels of links below the root in mode 1, 1 to 6\n"
             "                     (default: "
-         << d.DOWN_LAY
+         << d.DOWN_LAY << (d.DOWN_LAY < 1 ? ", the root page and its resources only" : "")
          << ")\n"
             "  --phrase TEXT      the word or phrase that mode 4 looks for (any case)\n"
             "  --types LIST       file types besides pages, comma-separated, from image,\n"
