@@ -1,0 +1,275 @@
+#include "book/text_markup_guard.h"
+
+#include "html/text_utils.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace lumetta {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// How a start tag takes part in the nesting estimate.
+enum class TagKind {
+    Opens,      // opens an element that may hold others
+    Void,       // opens nothing (br, img, ...)
+    RawText,    // holds text up to its own end tag
+    NonNesting, // closes an open element of its own kind rather than nest in it
+};
+
+TagKind kindOf(std::string_view name) {
+    static const std::unordered_map<std::string_view, TagKind> kinds = [] {
+        std::unordered_map<std::string_view, TagKind> map;
+        for (std::string_view tag :
+             {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image",
+              "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"}) {
+            map.emplace(tag, TagKind::Void);
+        }
+        for (std::string_view tag : {"script", "style", "xmp", "iframe", "noembed", "noframes",
+                                     "title", "textarea", "plaintext"}) {
+            map.emplace(tag, TagKind::RawText);
+        }
+        for (std::string_view tag :
+             {"p",        "li",   "dt",   "dd",    "option", "optgroup", "select",
+              "tr",       "td",   "th",   "tbody", "thead",  "tfoot",    "caption",
+              "colgroup", "html", "head", "body",  "h1",     "h2",       "h3",
+              "h4",       "h5",   "h6",   "a",     "nobr",   "button",   "form"}) {
+            map.emplace(tag, TagKind::NonNesting);
+        }
+        return map;
+    }();
+    const auto found = kinds.find(name);
+    return found == kinds.end() ? TagKind::Opens : found->second;
+}
+
+bool isForeignRoot(std::string_view name) {
+    return name == "svg" || name == "math";
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// One tag as the tokenizer reads it.
+struct Tag {
+    std::string name;           // lower case
+    std::size_t end = npos;     // position of the closing ">"; npos: the page ends first
+    std::size_t cutFrom = npos; // first byte of the first attribute over the cap
+    bool selfClosing = false;   // "/" right before the ">"
+};
+
+class MarkupGuard {
+public:
+    MarkupGuard(std::string_view html, const MarkupCaps& caps) : in_(html), caps_(caps) {
+        out_.reserve(html.size());
+    }
+
+    std::string run() {
+        std::size_t pos = 0;
+        while (pos < in_.size()) {
+            const std::size_t lt = in_.find('<', pos);
+            if (lt == npos) {
+                break;
+            }
+            pos = markupAt(lt);
+        }
+        out_.append(in_.substr(copied_));
+        return std::move(out_);
+    }
+
+private:
+    // Handles what starts with the "<" at `lt`; returns where reading goes on.
+    std::size_t markupAt(std::size_t lt) {
+        const std::string_view rest = in_.substr(lt);
+        if (rest.starts_with("<!--")) {
+            return commentEnd(lt + 4);
+        }
+        if (rest.size() < 2) {
+            return in_.size();
+        }
+        if (rest[1] == '!' || rest[1] == '?') {
+            const std::size_t gt = in_.find('>', lt + 2);
+            return gt == npos ? in_.size() : gt + 1;
+        }
+        if (rest[1] == '/' && rest.size() > 2 && isAsciiLetter(rest[2])) {
+            return endTag(lt);
+        }
+        if (isAsciiLetter(rest[1])) {
+            return startTag(lt);
+        }
+        return lt + 1;
+    }
+
+    std::size_t commentEnd(std::size_t from) const {
+        const std::string_view body = in_.substr(from);
+        if (body.starts_with(">")) {
+            return from + 1;
+        }
+        if (body.starts_with("->")) {
+            return from + 2;
+        }
+        const std::size_t close = in_.find("-->", from);
+        return close == npos ? in_.size() : close + 3;
+    }
+
+    // Reads the tag whose name starts at `nameStart`, counting attributes.
+    Tag readTag(std::size_t nameStart) const {
+        Tag tag;
+        std::size_t p = nameStart;
+        while (p < in_.size() && !isSpace(in_[p]) && in_[p] != '/' && in_[p] != '>') {
+            tag.name.push_back(asciiLower(in_[p]));
+            ++p;
+        }
+        std::size_t attributes = 0;
+        while (true) {
+            while (p < in_.size() && (isSpace(in_[p]) || in_[p] == '/')) {
+                ++p;
+            }
+            if (p >= in_.size()) {
+                return tag;
+            }
+            if (in_[p] == '>') {
+                tag.end = p;
+                tag.selfClosing = in_[p - 1] == '/';
+                return tag;
+            }
+            const std::size_t attributeStart = p;
+            ++p; // a name may start with "="
+            while (p < in_.size() && !isSpace(in_[p]) && in_[p] != '/' && in_[p] != '>' &&
+                   in_[p] != '=') {
+                ++p;
+            }
+            while (p < in_.size() && isSpace(in_[p])) {
+                ++p;
+            }
+            if (p < in_.size() && in_[p] == '=') {
+                ++p;
+                while (p < in_.size() && isSpace(in_[p])) {
+                    ++p;
+                }
+                if (p < in_.size() && (in_[p] == '"' || in_[p] == '\'')) {
+                    const std::size_t close = in_.find(in_[p], p + 1);
+                    if (close == npos) {
+                        return tag;
+                    }
+                    p = close + 1;
+                } else {
+                    while (p < in_.size() && !isSpace(in_[p]) && in_[p] != '>') {
+                        ++p;
+                    }
+                }
+            }
+            if (++attributes == caps_.attributes + 1) {
+                tag.cutFrom = attributeStart;
+            }
+        }
+    }
+
+    // Leaves out the input bytes [from, to).
+    void omit(std::size_t from, std::size_t to) {
+        out_.append(in_.substr(copied_, from - copied_));
+        copied_ = to;
+    }
+
+    bool inForeignContent() const { return foreignDepth_ > 0; }
+
+    std::size_t openCount(const std::string& name) const {
+        const auto found = openCounts_.find(name);
+        return found == openCounts_.end() ? 0 : found->second;
+    }
+
+    std::size_t startTag(std::size_t lt) {
+        Tag tag = readTag(lt + 1);
+        if (tag.end == npos) {
+            return in_.size(); // the parser drops a tag the page ends in
+        }
+        const TagKind kind = kindOf(tag.name);
+        const bool rawText = kind == TagKind::RawText && !inForeignContent();
+        const bool opens = (kind == TagKind::Opens || (kind == TagKind::RawText && !rawText)) &&
+                           !(tag.selfClosing && inForeignContent());
+        if (opens && open_.size() >= caps_.nesting) {
+            omit(lt, tag.end + 1);
+            ++dropped_[tag.name];
+            return tag.end + 1;
+        }
+        if (tag.cutFrom != npos) {
+            omit(tag.cutFrom, tag.end);
+        }
+        if (opens) {
+            ++openCounts_[tag.name];
+            foreignDepth_ += isForeignRoot(tag.name) ? 1 : 0;
+            open_.push_back(std::move(tag.name));
+            return tag.end + 1;
+        }
+        if (rawText) {
+            return rawTextEnd(tag.name, tag.end + 1);
+        }
+        return tag.end + 1;
+    }
+
+    // Where the raw text of `name` that starts at `from` ends: at its end tag.
+    std::size_t rawTextEnd(const std::string& name, std::size_t from) const {
+        if (name == "plaintext") {
+            return in_.size();
+        }
+        const std::string closing = "</" + name;
+        for (std::size_t at = findNoCase(in_, closing, from); at != npos;
+             at = findNoCase(in_, closing, at + 1)) {
+            const std::size_t after = at + closing.size();
+            if (after >= in_.size() || isSpace(in_[after]) || in_[after] == '/' ||
+                in_[after] == '>') {
+                return at;
+            }
+        }
+        return in_.size();
+    }
+
+    std::size_t endTag(std::size_t lt) {
+        Tag tag = readTag(lt + 2);
+        if (tag.end == npos) {
+            return in_.size();
+        }
+        if (auto found = dropped_.find(tag.name); found != dropped_.end() && found->second > 0) {
+            --found->second;
+            omit(lt, tag.end + 1);
+            return tag.end + 1;
+        }
+        if (tag.cutFrom != npos) {
+            omit(tag.cutFrom, tag.end); // the parser reads end tag attributes too
+        }
+        if (openCount(tag.name) > 0) {
+            while (true) {
+                const std::string name = std::move(open_.back());
+                open_.pop_back();
+                --openCounts_[name];
+                foreignDepth_ -= isForeignRoot(name) ? 1 : 0;
+                if (name == tag.name) {
+                    break;
+                }
+            }
+        }
+        return tag.end + 1;
+    }
+
+    std::string_view in_;
+    MarkupCaps caps_;
+    std::string out_;
+    std::size_t copied_ = 0;       // input before this is in out_ or left out
+    std::size_t foreignDepth_ = 0; // open svg and math elements
+    std::vector<std::string> open_;
+    std::unordered_map<std::string, std::size_t> openCounts_;
+    std::unordered_map<std::string, std::size_t> dropped_; // start tags left out, by name
+};
+
+} // namespace
+
+std::string GuardMarkup(std::string_view html, const MarkupCaps& caps) {
+    return MarkupGuard(html, caps).run();
+}
+
+} // namespace lumetta

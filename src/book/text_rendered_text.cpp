@@ -1,0 +1,333 @@
+#include "book/text_rendered_text.h"
+
+#include <algorithm>
+#include <gumbo.h>
+#include <string_view>
+#include <vector>
+
+namespace lumetta {
+namespace {
+
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+// How an element takes part in the rendered text.
+enum class Layout {
+    Hidden,       // left out with all it holds
+    Inline,       // its text runs on with the text around it
+    Block,        // on lines of its own
+    Paragraph,    // on lines of its own, a blank line before and after
+    Preformatted, // a block whose white space is kept
+    Table,        // a block whose rows are counted
+    Row,          // a line of the table; rows are separated by a line break
+    Cell,         // a cell of a row; cells are separated by a tab
+    LineBreak,    // br
+};
+
+bool isCollapsibleSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+Layout svgLayout(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_DESC:
+        return Layout::Hidden;
+    default:
+        return Layout::Inline;
+    }
+}
+
+Layout layoutOf(const GumboElement& element) {
+    if (gumbo_get_attribute(&element.attributes, "hidden") != nullptr) {
+        return Layout::Hidden;
+    }
+    if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+        return svgLayout(element.tag);
+    }
+    if (element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+        return Layout::Inline;
+    }
+    switch (element.tag) {
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_AUDIO:
+    case GUMBO_TAG_CANVAS:
+    case GUMBO_TAG_DATALIST:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_RP:
+    case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_VIDEO:
+        return Layout::Hidden;
+    case GUMBO_TAG_HTML:
+    case GUMBO_TAG_BODY:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_DIR:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_FRAMESET:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_LEGEND:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_UL:
+        return Layout::Block;
+    case GUMBO_TAG_P:
+        return Layout::Paragraph;
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_LISTING:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_PLAINTEXT:
+        return Layout::Preformatted;
+    case GUMBO_TAG_TABLE:
+        return Layout::Table;
+    case GUMBO_TAG_TR:
+        return Layout::Row;
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH:
+        return Layout::Cell;
+    case GUMBO_TAG_BR:
+        return Layout::LineBreak;
+    default:
+        return Layout::Inline;
+    }
+}
+
+// Collects the text: strings as they come, white space collapsed, and the
+// line breaks owed by block edges, which are written only when more text
+// follows and then as many as the largest owed count.
+class RenderedTextBuilder {
+public:
+    // A block edge: `count` line breaks are owed before the next text.
+    void requireLineBreaks(int count) {
+        owedBreaks_ = std::max(owedBreaks_, count);
+        lineEdge();
+    }
+
+    // A break of its own ("\n" of a br or between rows, "\t" between cells):
+    // written even at the start, after any owed line breaks.
+    void addBreak(char c) {
+        payOwedBreaks();
+        text_ += c;
+        lineEdge();
+    }
+
+    // Where a line or a cell starts or ends: a blank waiting to be written
+    // is dropped, and blanks that follow are not kept.
+    void lineEdge() {
+        blankPending_ = false;
+        atLineEdge_ = true;
+    }
+
+    void addText(std::string_view text, bool preformatted) {
+        if (preformatted) {
+            addPreformatted(text);
+            return;
+        }
+        for (char c : text) {
+            if (isCollapsibleSpace(c)) {
+                blankPending_ = blankPending_ || !atLineEdge_;
+                continue;
+            }
+            payOwedBreaks();
+            if (blankPending_) {
+                text_ += ' ';
+                blankPending_ = false;
+            }
+            text_ += c;
+            atLineEdge_ = false;
+        }
+    }
+
+    std::string take() { return std::move(text_); }
+
+private:
+    void addPreformatted(std::string_view text) {
+        if (text.empty()) {
+            return;
+        }
+        payOwedBreaks();
+        if (blankPending_) {
+            text_ += ' ';
+            blankPending_ = false;
+        }
+        text_ += text;
+        atLineEdge_ = text.back() == '\n';
+    }
+
+    void payOwedBreaks() {
+        if (!text_.empty()) {
+            text_.append(static_cast<std::size_t>(owedBreaks_), '\n');
+        }
+        owedBreaks_ = 0;
+    }
+
+    std::string text_;
+    int owedBreaks_ = 0;
+    bool blankPending_ = false;
+    bool atLineEdge_ = true;
+};
+
+// One open element of the walk.
+struct Frame {
+    const GumboNode* node;
+    unsigned nextChild;
+    Layout layout;
+    bool preformatted;  // inside pre and the like
+    std::size_t table;  // stack index of the nearest open table, or NONE
+    std::size_t row;    // stack index of the nearest open row of that table, or NONE
+    unsigned partsSeen; // a table: rows entered; a row: cells entered
+};
+
+void enter(Frame& frame, std::vector<Frame>& stack, RenderedTextBuilder& text) {
+    const std::size_t index = stack.size();
+    switch (frame.layout) {
+    case Layout::Block:
+    case Layout::Preformatted:
+        text.requireLineBreaks(1);
+        break;
+    case Layout::Paragraph:
+        text.requireLineBreaks(2);
+        break;
+    case Layout::Table:
+        text.requireLineBreaks(1);
+        frame.table = index;
+        frame.row = NONE;
+        break;
+    case Layout::Row:
+        if (frame.table != NONE && stack[frame.table].partsSeen++ > 0) {
+            text.addBreak('\n');
+        }
+        text.lineEdge();
+        frame.row = index;
+        break;
+    case Layout::Cell:
+        if (frame.row != NONE && stack[frame.row].partsSeen++ > 0) {
+            text.addBreak('\t');
+        }
+        text.lineEdge();
+        break;
+    default:
+        break;
+    }
+}
+
+void leave(const Frame& frame, RenderedTextBuilder& text) {
+    switch (frame.layout) {
+    case Layout::Block:
+    case Layout::Preformatted:
+    case Layout::Table:
+        text.requireLineBreaks(1);
+        break;
+    case Layout::Paragraph:
+        text.requireLineBreaks(2);
+        break;
+    case Layout::Row:
+    case Layout::Cell:
+        text.lineEdge();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::string RenderedText(const GumboNode* element) {
+    if (element == nullptr || element->type != GUMBO_NODE_ELEMENT) {
+        return {};
+    }
+    RenderedTextBuilder text;
+    std::vector<Frame> stack;
+    Frame root{element, 0, layoutOf(element->v.element), false, NONE, NONE, 0};
+    if (root.layout == Layout::Hidden) {
+        return {};
+    }
+    root.preformatted = root.layout == Layout::Preformatted;
+    enter(root, stack, text);
+    stack.push_back(root);
+    while (!stack.empty()) {
+        const Frame& top = stack.back();
+        const GumboVector& children = top.node->v.element.children;
+        if (top.nextChild >= children.length) {
+            leave(top, text);
+            stack.pop_back();
+            continue;
+        }
+        const auto* child = static_cast<const GumboNode*>(children.data[stack.back().nextChild++]);
+        switch (child->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            text.addText(child->v.text.text, top.preformatted);
+            break;
+        case GUMBO_NODE_ELEMENT: {
+            const Layout layout = layoutOf(child->v.element);
+            if (layout == Layout::Hidden) {
+                break;
+            }
+            if (layout == Layout::LineBreak) {
+                text.addBreak('\n');
+                break;
+            }
+            Frame frame{
+                child,     0,       layout, top.preformatted || layout == Layout::Preformatted,
+                top.table, top.row, 0};
+            enter(frame, stack, text);
+            stack.push_back(frame);
+            break;
+        }
+        default:
+            break; // comments, template contents, the document
+        }
+    }
+    return text.take();
+}
+
+} // namespace lumetta

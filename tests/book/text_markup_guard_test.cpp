@@ -1,0 +1,96 @@
+#include "book/text_markup_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace lumetta {
+namespace {
+
+struct GuardCase {
+    const char* name;
+    MarkupCaps caps;
+    const char* html;
+    const char* guarded;
+};
+
+TEST(GuardMarkup, DropsTagsNestedTooDeepAndAttributesOverTheCap) {
+    const GuardCase cases[] = {
+        {"within the caps",
+         {2, 2},
+         "<div a=1 b=2><span>x</span></div>",
+         "<div a=1 b=2><span>x</span></div>"},
+        {"deeper start tags go with their end tags",
+         {2, 8},
+         "<div><div><div><b>x</b></div>y</div></div>",
+         "<div><div>xy</div></div>"},
+        {"an end tag closes what was opened after its element",
+         {2, 8},
+         "<div><span><b></div><i>x</i><u>y</u>",
+         "<div><span></div><i>x</i><u>y</u>"},
+        {"an end tag with nothing to close closes nothing",
+         {2, 8},
+         "<div></span><span><i>x</i></span></div>",
+         "<div></span><span>x</span></div>"},
+        {"void elements and those that close their own kind open nothing",
+         {1, 8},
+         "<div><p>a<br><p>b<li>c<img src=x><a href=y>d<a>e</div>",
+         "<div><p>a<br><p>b<li>c<img src=x><a href=y>d<a>e</div>"},
+        {"a self-closing tag opens in HTML", {2, 8}, "<div/><div/><div/>x", "<div/><div/>x"},
+        {"but not in svg",
+         {2, 8},
+         "<svg><g/><g/><g/><text>t</text></svg>",
+         "<svg><g/><g/><g/><text>t</text></svg>"},
+        {"raw text is not read as tags",
+         {1, 8},
+         "<div><script>if (a<b) w('<div><div>')</script><title><i></title><i>x</i></div>",
+         "<div><script>if (a<b) w('<div><div>')</script><title><i></title>x</div>"},
+        {"comments are not read as tags",
+         {1, 8},
+         "<div><!-- <div><div> --><i>x</i></div>",
+         "<div><!-- <div><div> -->x</div>"},
+        {"attributes over the cap are cut, quoted > included",
+         {8, 2},
+         "<p a=1 b='2 > 3' c=\"4\" d>x</p>",
+         "<p a=1 b='2 > 3' >x</p>"},
+        {"end tags are cut too", {8, 1}, "<p>x</p a b c>", "<p>x</p a >"},
+        {"a tag the page ends in is left alone", {1, 8}, "<div><i a='x>", "<div><i a='x>"},
+    };
+    for (const GuardCase& c : cases) {
+        EXPECT_EQ(GuardMarkup(c.html, c.caps), c.guarded) << c.name;
+    }
+}
+
+TEST(GuardMarkup, LeavesAnOrdinaryPageAsItIs) {
+    std::ifstream file(LUMETTA_TEST_FIXTURES "/text/cp1251_page.html", std::ios::binary);
+    const std::string page{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(GuardMarkup(page), page);
+}
+
+TEST(GuardMarkup, DefaultCapsKeepTheNamedLimits) {
+    std::string deep;
+    for (std::size_t i = 0; i < MAX_TEXT_NESTING + 10; ++i) {
+        deep += "<span>";
+    }
+    std::string wide = "<p";
+    for (std::size_t i = 0; i < MAX_TEXT_TAG_ATTRIBUTES + 10; ++i) {
+        wide += " a" + std::to_string(i);
+    }
+    wide += ">";
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count(GuardMarkup(deep), "<span>"), MAX_TEXT_NESTING);
+    EXPECT_EQ(count(GuardMarkup(wide), " a"), MAX_TEXT_TAG_ATTRIBUTES);
+}
+
+} // namespace
+} // namespace lumetta
