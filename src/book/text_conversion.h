@@ -1,0 +1,55 @@
+// Text output: one UTF-8 text file per converted page.
+//
+// A page is converted when it has been saved: during a crawl, for every page
+// the session has processed; in collection mode, for every page written.
+// The file takes its name from the page title, so a text folder reads like
+// a table of contents; pages without a usable title are named after their
+// own file. An existing text file is never overwritten.
+//
+// Every failure ends the conversion of that one page silently: nothing is
+// reported and nothing is retried.
+//
+// Threads: each call works on its own; calls share only the text folder on
+// disk. Two calls racing for one name: the file is created exclusively, so
+// one of them writes it and the other writes nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumetta {
+
+// A page file this long or shorter holds no page worth a text file.
+inline constexpr std::size_t MAX_TEXT_SKIPPED_PAGE_BYTES = 41;
+// Largest page file converted; a larger one gets no text file. Parsing takes
+// up to about 75 bytes of memory per page byte on dense markup.
+inline constexpr std::size_t MAX_TEXT_PAGE_BYTES = 8u * 1024u * 1024u;
+
+// Writes at most one text file for the page at `pagePath` into `textFolder`
+// (a "/" is added when it does not end with one; an empty folder: nothing):
+// 1. Nothing when the page cannot be opened or read, is not a regular file,
+//    is MAX_TEXT_SKIPPED_PAGE_BYTES long or shorter, or is longer than
+//    MAX_TEXT_PAGE_BYTES.
+// 2. Zero bytes become blanks; the page is decoded to UTF-8
+//    (DecodePageToUtf8), its markup guarded (GuardMarkup) and parsed.
+// 3. Nothing for a page without a body (a frameset page).
+// 4. The name: the document title with " * / : < > ? \ | made blanks
+//    (TitleToFileName) plus ".txt"; when that exists, the first free
+//    "<title><n>.txt" from n = 0 up. A title shorter than 3 characters
+//    gives the page file's name up to its last "." plus ".txt" instead
+//    ("about.html" gives "about.txt"; a name without a dot gives ".txt").
+// 5. Nothing when the chosen file exists (only on the page-name path) or
+//    cannot be created (a name too long for the file system, for one).
+// 6. The body's rendered text (RenderedText) in UTF-8, every line feed
+//    written as CR LF, no byte order mark. A file that cannot be written
+//    completely is removed again.
+void ConvertPageToText(std::string_view pagePath, std::string_view textFolder);
+
+// Text output of one page of a job, as the crawl session and the collection
+// writer call it: the text folder of `jobPath` (GetTextFolder), created when
+// missing, then ConvertPageToText(`pagePath`, folder). Returns false, having
+// done nothing, when no text folder can be derived from `jobPath`.
+bool WritePageText(std::string_view jobPath, std::string_view pagePath);
+
+} // namespace lumetta
