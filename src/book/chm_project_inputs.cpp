@@ -1,0 +1,46 @@
+#include "book/chm_project_inputs.h"
+
+#include "http/fetcher.h"
+#include "job/options_store.h"
+
+namespace lumetta {
+
+ChmProjectInputs CurrentChmProjectInputs() {
+    ChmProjectInputs inputs;
+    inputs.workMode = currentSystemOptions().APP_WORK_MODE;
+    inputs.contentLanguage = LastContentLanguage();
+    inputs.defaultLanguageId = UserDefaultLanguageId();
+    return inputs;
+}
+
+int32_t BookLanguageId(const ChmProjectInputs& inputs) {
+    if (inputs.contentLanguage.empty()) {
+        return inputs.defaultLanguageId;
+    }
+    const int32_t id = LanguageTagToId(inputs.contentLanguage);
+    return id != -1 ? id : inputs.defaultLanguageId;
+}
+
+std::string ChmSourceFolder(std::string_view jobPath) {
+    const std::size_t slash = jobPath.rfind('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    return std::string(jobPath.substr(0, slash));
+}
+
+std::string ChmBookName(std::string_view jobPath) {
+    const std::size_t slash = jobPath.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? jobPath : jobPath.substr(slash + 1);
+    return std::string(name.substr(0, name.find('.')));
+}
+
+std::string ChmBookPath(std::string_view jobPath) {
+    const std::string folder = ChmSourceFolder(jobPath);
+    if (folder.empty()) {
+        return {};
+    }
+    return folder + "/" + ChmBookName(jobPath) + ".chm";
+}
+
+} // namespace lumetta
