@@ -1,0 +1,207 @@
+#include "book/chm_project_writer.h"
+
+#include "book/chm_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace lumetta {
+namespace {
+
+using testing::FixtureJob;
+using testing::readBytes;
+using testing::TestTempFolder;
+using testing::withCrLf;
+using testing::writeBytes;
+
+constexpr std::string_view CONTENTS_HEADER =
+    "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\r\n<HTML>\r\n<HEAD>\r\n"
+    "<meta name=\"GENERATOR\" content=\"Lumetta 1.0 \">\r\n<!-- Sitemap 1.0 -->\r\n"
+    "</HEAD><BODY>\r\n<OBJECT type=\"text/site properties\">\r\n"
+    "<param name=\"ImageType\" value=\"book\">\r\n</OBJECT>\r\n <UL>";
+constexpr std::string_view CONTENTS_FOOTER = "</UL></BODY></HTML>";
+
+// An expected file of tests/fixtures/book/chm_expected, stored with LF line
+// ends and "@SOURCE@" for the source folder.
+std::string expectedFile(std::string_view name, const std::string& sourceFolder) {
+    std::string text = readBytes(std::filesystem::path(LUMETTA_TEST_FIXTURES) / "book" /
+                                 "chm_expected" / std::string(name));
+    testing::replaceAll(text, "@SOURCE@", sourceFolder);
+    testing::replaceAll(text, "@CREDIT@", ChmTitleCredit());
+    return withCrLf(text);
+}
+
+TEST(ChmProjectWriter, FixtureSiteGivesTheThreeFilesByteForByte) {
+    FixtureJob fixture;
+    const std::string source = fixture.sourceFolder();
+    const ChmProjectInputs inputs; // auto mode, no content language, English
+
+    const std::string contents = WriteContentsFile(fixture.jobPath(), inputs);
+    const std::string index = WriteIndexFile(fixture.jobPath(), inputs);
+    const std::string project =
+        WriteProjectFile(fixture.jobPath(), "~temp0.hhc", "~temp0.hhk", inputs);
+    ASSERT_EQ(contents, source + "/~temp0.hhc");
+    ASSERT_EQ(index, source + "/~temp0.hhk");
+    ASSERT_EQ(project, source + "/~temp0.hhp");
+
+    EXPECT_EQ(readBytes(contents), expectedFile("site.hhc", source));
+    EXPECT_EQ(readBytes(index), expectedFile("site.hhk", source));
+    EXPECT_EQ(readBytes(project), expectedFile("site.hhp", source));
+}
+
+// Each writer takes the first free temporary name of its extension.
+TEST(ChmProjectWriter, TemporaryNamesSkipTakenOnes) {
+    FixtureJob fixture;
+    writeBytes(fixture.sourcePath() / "~temp0.hhk", "taken");
+    EXPECT_EQ(WriteIndexFile(fixture.jobPath(), {}), fixture.sourceFolder() + "/~temp1.hhk");
+    EXPECT_EQ(readBytes(fixture.sourcePath() / "~temp0.hhk"), "taken");
+}
+
+TEST(ChmProjectWriter, JobWithoutRecordsGivesNoProjectFile) {
+    TestTempFolder folder;
+    const std::string source = folder.str() + "/empty_WEB_SRC";
+    std::filesystem::create_directories(source);
+    JobFileContents job;
+    job.root = "http://example.com/";
+    const std::string jobPath = source + "/empty.job";
+    ASSERT_TRUE(WriteJobFile(jobPath, job));
+
+    // Only the job file in the folder: the contents list nothing.
+    const std::string contents = WriteContentsFile(jobPath, {});
+    EXPECT_EQ(readBytes(contents), std::string(CONTENTS_HEADER) + std::string(CONTENTS_FOOTER));
+    const std::string index = WriteIndexFile(jobPath, {});
+    EXPECT_EQ(readBytes(index),
+              "<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY>\r\n<UL>\r\n</UL>\r\n</BODY>\r\n</HTML>");
+    EXPECT_EQ(WriteProjectFile(jobPath, "~temp0.hhc", "~temp0.hhk", {}), "");
+    EXPECT_FALSE(std::filesystem::exists(source + "/~temp0.hhp"));
+}
+
+TEST(ChmProjectWriter, NoFolderOrNoJobFileWritesNothing) {
+    FixtureJob fixture;
+    for (const std::string& jobPath : {std::string("site.job"), std::string("/site.job")}) {
+        SCOPED_TRACE(jobPath);
+        EXPECT_EQ(WriteContentsFile(jobPath, {}), "");
+        EXPECT_EQ(WriteIndexFile(jobPath, {}), "");
+        EXPECT_EQ(WriteProjectFile(jobPath, "a.hhc", "a.hhk", {}), "");
+    }
+    const std::string missingJob = fixture.sourceFolder() + "/missing.job";
+    EXPECT_EQ(WriteIndexFile(missingJob, {}), "");
+    EXPECT_EQ(WriteProjectFile(missingJob, "a.hhc", "a.hhk", {}), "");
+    EXPECT_TRUE(fixture.temporaryFiles().empty());
+}
+
+TEST(ChmProjectWriter, BookNameIsTheJobNameUpToItsFirstDot) {
+    EXPECT_EQ(ChmBookName("/save/my/my_WEB_SRC/my.site.job"), "my");
+    EXPECT_EQ(ChmBookPath("/save/my/my_WEB_SRC/my.site.job"), "/save/my/my_WEB_SRC/my.chm");
+    EXPECT_EQ(ChmBookPath("my.job"), "");
+}
+
+// The language line: a Content-Language of LANGUAGE_TAGS names the book's
+// language, anything else leaves the user's default.
+TEST(ChmProjectWriter, LanguageComesFromTheContentLanguage) {
+    struct Case {
+        const char* contentLanguage;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"RU", "Language=0x419\r\n"}, {"hk", "Language=0xc04\r\n"}, {"ru-RU", "Language=0x407\r\n"},
+        {"en", "Language=0x407\r\n"}, {"", "Language=0x407\r\n"},
+    };
+    FixtureJob fixture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentLanguage);
+        ChmProjectInputs inputs;
+        inputs.contentLanguage = c.contentLanguage;
+        inputs.defaultLanguageId = 0x407;
+        const std::string project = WriteProjectFile(fixture.jobPath(), "c.hhc", "i.hhk", inputs);
+        ASSERT_FALSE(project.empty());
+        EXPECT_NE(readBytes(project).find(c.line), std::string::npos);
+        std::filesystem::remove(project);
+    }
+}
+
+// Titles are re-encoded from the page's charset, file names from UTF-8,
+// into the code page of the book's language; what it cannot hold is "?".
+TEST(ChmProjectWriter, EntryNamesAreInTheBooksCodePage) {
+    TestTempFolder folder;
+    writeBytes(folder.path() / "ru.html",
+               "<html><head><meta charset=utf-8><title>\xD0\x9C\xD0\xB8\xD1\x80 "
+               "caf\xC3\xA9</title></head></html>");
+    writeBytes(folder.path() / "\xD0\xB4\xD0\xB0.txt", "text");
+    struct Case {
+        int32_t codePage;
+        std::string pageName;
+        std::string fileName;
+    };
+    const Case cases[] = {
+        {1251, "\xCC\xE8\xF0 caf?", "\xE4\xE0.txt"},
+        {1252, "??? caf\xE9", "??.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        std::string output;
+        AppendFolderEntries(folder.str(), output, c.codePage);
+        EXPECT_NE(output.find("value=\"" + c.pageName + "\""), std::string::npos) << output;
+        EXPECT_NE(output.find("value=\"" + c.fileName + "\""), std::string::npos) << output;
+        // Paths stay the file system's bytes.
+        EXPECT_NE(output.find(folder.str() + "/\xD0\xB4\xD0\xB0.txt"), std::string::npos);
+    }
+}
+
+// Symbolic links are not followed or listed: a link to a folder above
+// would make the walk endless, a link to a file outside would put that
+// file into the book.
+TEST(ChmProjectWriter, ContentsWalkIgnoresSymbolicLinks) {
+    TestTempFolder folder;
+    writeBytes(folder.path() / "site" / "page.txt", "text");
+    std::filesystem::create_directory_symlink(folder.path(), folder.path() / "site" / "loop");
+    std::filesystem::create_symlink("/etc/hostname", folder.path() / "site" / "outside.txt");
+    std::string output;
+    AppendFolderEntries((folder.path() / "site").string(), output, 1252);
+    EXPECT_EQ(output,
+              "<LI> <OBJECT type=\"text/sitemap\">\n <param name=\"Name\" value=\"page.txt\">\n"
+              " <param name=\"Local\" value=\"" +
+                  (folder.path() / "site" / "page.txt").string() + "\">\n</OBJECT>\n");
+}
+
+// Collection mode: the default topic and the first [FILES] lines come from
+// the collection instead of the root page.
+TEST(ChmProjectWriter, CollectionModeTakesTopicAndFilesFromTheCollection) {
+    struct Case {
+        const char* name;
+        std::string indexPage;
+        std::vector<std::string> pages;
+        std::string topic;
+        std::string firstFiles;
+    };
+    const Case cases[] = {
+        {"nothing collected", "", {}, "", "\r\n"},
+        {"no index page", "", {"/c/a.html", "/c/b.html"}, "/c/a.html", "/c/a.html\r\n"},
+        {"index page",
+         "/c/index.html",
+         {"/c/a.html", "/c/b.html"},
+         "/c/index.html",
+         "/c/index.html\r\n/c/a.html\r\n/c/b.html\r\n"},
+    };
+    FixtureJob fixture;
+    const std::string firstRecord = fixture.sourceFolder() + "/example.com/index.html\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChmProjectInputs inputs;
+        inputs.workMode = 0;
+        inputs.collectionIndexPage = c.indexPage;
+        inputs.collectedPages = c.pages;
+        const std::string project = WriteProjectFile(fixture.jobPath(), "c.hhc", "i.hhk", inputs);
+        ASSERT_FALSE(project.empty());
+        const std::string text = readBytes(project);
+        EXPECT_NE(text.find("Default topic=" + c.topic + "\r\n"), std::string::npos);
+        EXPECT_NE(text.find("\"c.hhc\",\"i.hhk\",\"" + c.topic + "\",\"" + c.topic + "\""),
+                  std::string::npos);
+        EXPECT_NE(text.find("[FILES]\r\n" + c.firstFiles + firstRecord), std::string::npos) << text;
+        std::filesystem::remove(project);
+    }
+}
+
+} // namespace
+} // namespace lumetta
