@@ -29,6 +29,9 @@ enum class Option {
     KeepHandlers,
     Audit,
     Quiet,
+    Output,
+    Open,
+    Shutdown,
     Help,
     Version,
 };
@@ -56,6 +59,9 @@ constexpr OptionSpec OPTIONS[] = {
     {"--keep-handlers", Option::KeepHandlers, false},
     {"--audit", Option::Audit, false},
     {"--quiet", Option::Quiet, false},
+    {"--output", Option::Output, true},
+    {"--open", Option::Open, false},
+    {"--shutdown", Option::Shutdown, false},
     {"--help", Option::Help, false},
     {"-h", Option::Help, false},
     {"--version", Option::Version, false},
@@ -314,6 +320,24 @@ bool Parser::apply(const OptionSpec& spec, std::string_view value) {
     case Option::Quiet:
         request_.quiet = true;
         return true;
+    case Option::Output: {
+        // The output bits: 1 the CHM book, 2 the text files.
+        static constexpr std::pair<std::string_view, int32_t> OUTPUTS[] = {
+            {"none", 0}, {"chm", 1}, {"text", 2}, {"both", 3}};
+        for (const auto& [name, bits] : OUTPUTS) {
+            if (value == name) {
+                request_.system.DOWN_MODE = bits;
+                return true;
+            }
+        }
+        return fail("--output must be chm, text, both or none (got '" + shown + "')");
+    }
+    case Option::Open:
+        request_.open = true;
+        return true;
+    case Option::Shutdown:
+        request_.system.MACHINE_SHUTDOWN = 1;
+        return true;
     case Option::Help:
     case Option::Version:
         return true;
@@ -452,6 +476,23 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, const Starting
     return Parser(start).parse(args);
 }
 
+namespace {
+
+std::string_view outputName(int32_t bits) {
+    switch (bits) {
+    case 0:
+        return "none";
+    case 1:
+        return "chm";
+    case 2:
+        return "text";
+    default:
+        return "both";
+    }
+}
+
+} // namespace
+
 std::string usageText(const StartingOptions& start) {
     const DownloadOptions& d = start.download;
     const SystemOptions& s = start.system;
@@ -525,6 +566,14 @@ std::string usageText(const StartingOptions& start) {
             "  --keep-handlers    keep onload, onunload, onclick and the mouse handlers\n"
             "\n"
             "Output:\n"
+            "  --output WHAT      chm, text, both or none (default: "
+         << outputName(s.DOWN_MODE)
+         << "): the compiled HTML Help\n"
+            "                     book <name>.chm in the source folder, one text file\n"
+            "                     per page in <name>_TXT_DIR, both, or only the mirror\n"
+            "  --open             open the book, the text folder or the mirror when done\n"
+            "  --shutdown         power the computer off after the download, after a\n"
+            "                     30-second countdown that Ctrl+C cancels\n"
             "  --quiet            no progress and no summary; errors are still shown\n"
             "  --help, -h         this text\n"
             "  --version          the program's version\n"

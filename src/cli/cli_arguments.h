@@ -44,6 +44,8 @@ struct CliRequest {
     DownloadOptions download;
     SystemOptions system;
     bool quiet = false;
+    // --open: show the result with the desktop's default program when done.
+    bool open = false;
     // --proxy-user was given: the password must come from the environment
     // or a prompt before the run.
     bool needsProxyPassword = false;

@@ -1,5 +1,17 @@
 #include "cli/console_session_host.h"
 
+#include "book/chm_builder.h"
+#include "engine/web_session.h"
+
+#include <cerrno>
+#include <chrono>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace lumetta::cli {
 
 ConsoleSessionHost::ConsoleSessionHost(TerminalProgress& display, std::FILE* err,
@@ -27,9 +39,54 @@ void ConsoleSessionHost::auditPages(std::vector<std::string>& pageLinks) {
     }
 }
 
+namespace {
+
+// The conversion's progress texts and compiler lines, on the console.
+class ConsoleConversionLog final : public ChmConversionHost {
+public:
+    ConsoleConversionLog(TerminalProgress& display, std::FILE* err, bool show)
+        : display_(display), err_(err), show_(show) {}
+    void ConvertMessage(std::string_view text) override {
+        if (!show_) {
+            return;
+        }
+        // Compiler output may hold several lines and carriage returns.
+        std::string line;
+        for (char c : std::string(text) + "\n") {
+            if (c == '\n' || c == '\r') {
+                if (!line.empty()) {
+                    display_.printLine(err_, "chm: " + TerminalProgress::printable(line));
+                }
+                line.clear();
+            } else {
+                line.push_back(c);
+            }
+        }
+    }
+
+private:
+    TerminalProgress& display_;
+    std::FILE* err_;
+    bool show_;
+};
+
+} // namespace
+
 void ConsoleSessionHost::sessionConvert(std::string_view jobPath) {
-    std::lock_guard guard(lock_);
-    convertRequested_ = jobPath;
+    bool show = true;
+    {
+        std::lock_guard guard(lock_);
+        convertRequested_ = jobPath;
+        show = showConversion_;
+    }
+    ConsoleConversionLog log(display_, err_, show);
+    const ChmBuildResult result = ConvertJobToChm(std::string(jobPath), log);
+    if (result == ChmBuildResult::NoCompiler) {
+        display_.printLine(err_, "lumetta-cli: no CHM book: the help compiler chmcmd (Debian "
+                                 "package fp-utils) is not installed");
+    } else if (result == ChmBuildResult::CompileFailed) {
+        display_.printLine(err_, "lumetta-cli: the help compiler wrote no book");
+    }
 }
 
 void ConsoleSessionHost::removeFromTree(TWebSession&) {
@@ -37,10 +94,78 @@ void ConsoleSessionHost::removeFromTree(TWebSession&) {
     removed_ = true;
 }
 
-void ConsoleSessionHost::shellOpen(std::string_view) {}
+namespace {
 
-bool ConsoleSessionHost::countdown(int32_t) {
-    return false;
+// Runs a program with an argument vector (no shell, so no path can change
+// what runs) and waits for it; true when it exits with status 0.
+bool runProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+void ConsoleSessionHost::setResultHandling(bool openResults, bool showConversion,
+                                           const std::atomic<bool>* interrupted) {
+    std::lock_guard guard(lock_);
+    openResults_ = openResults;
+    showConversion_ = showConversion;
+    interrupted_ = interrupted;
+}
+
+std::vector<std::string> ConsoleSessionHost::results() const {
+    std::lock_guard guard(lock_);
+    return results_;
+}
+
+void ConsoleSessionHost::shellOpen(std::string_view path) {
+    bool open = false;
+    {
+        std::lock_guard guard(lock_);
+        results_.emplace_back(path);
+        open = openResults_;
+    }
+    if (open && !runProgram({"xdg-open", std::string(path)})) {
+        display_.printLine(err_, "lumetta-cli: could not open " +
+                                     TerminalProgress::printable(std::string(path)));
+    }
+}
+
+bool ConsoleSessionHost::countdown(int32_t seconds) {
+    display_.printLine(err_, "lumetta-cli: " + std::string(SHUTDOWN_COUNTDOWN_TEXT) +
+                                 " (Ctrl+C cancels)");
+    const std::atomic<bool>* interrupted = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        interrupted = interrupted_;
+    }
+    for (int32_t tenth = 0; tenth < seconds * 10; ++tenth) {
+        if (interrupted != nullptr && interrupted->load()) {
+            display_.printLine(err_, "lumetta-cli: shut-down cancelled");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+void ConsoleSessionHost::beep() {
+    display_.printLine(err_, "\a");
+}
+
+bool ConsoleSessionHost::requestPowerOff() {
+    return runProgram({"systemctl", "poweroff"});
 }
 
 std::string ConsoleSessionHost::lastError() const {

@@ -21,9 +21,11 @@
 #include "engine/session_host.h"
 #include "job/download_options.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace lumetta::cli {
 
@@ -37,14 +39,27 @@ public:
     ProgressGrid* progressGrid() override { return &display_; }
     void showMessage(std::string_view text, MessageIcon icon) override;
     void auditPages(std::vector<std::string>& pageLinks) override;
-    // The session asks for its outputs here at the end of a normal job.
-    // This is where lumetta-cli builds the CHM book once the book writers
-    // exist; until then nothing is converted and the job path is only
-    // remembered.
+    // The session asks for the CHM book here at the end of a normal job:
+    // the conversion runs on the session thread, its progress texts and the
+    // compiler's lines on the console (unless quiet).
     void sessionConvert(std::string_view jobPath) override;
     void removeFromTree(TWebSession& session) override;
+    // Remembers the result the session shows (book, text folder or mirror)
+    // and, when results are to be opened, hands it to xdg-open.
     void shellOpen(std::string_view path) override;
+    // The shut-down countdown on the console; a Ctrl+C (the interrupt
+    // flag) cancels it.
     bool countdown(int32_t seconds) override;
+    void beep() override;
+    // `systemctl poweroff`; only reached when --shutdown asked for it.
+    bool requestPowerOff() override;
+
+    // Whether shown results are opened, whether the conversion log is
+    // shown, and the flag that cancels the countdown.
+    void setResultHandling(bool openResults, bool showConversion,
+                           const std::atomic<bool>* interrupted);
+    // The results the session has shown, in order.
+    std::vector<std::string> results() const;
 
     // The last error message shown (the end-of-job message of a job that
     // got nothing); empty when none.
@@ -62,6 +77,10 @@ private:
     std::string lastError_;
     std::string convertRequested_;
     bool removed_ = false;
+    bool openResults_ = false;
+    bool showConversion_ = true;
+    const std::atomic<bool>* interrupted_ = nullptr;
+    std::vector<std::string> results_;
 };
 
 } // namespace lumetta::cli

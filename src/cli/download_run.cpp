@@ -1,5 +1,7 @@
 #include "cli/download_run.h"
 
+#include "book/text_conversion.h"
+
 #include "cli/audit_prompt.h"
 #include "cli/console_session_host.h"
 #include "cli/download_target.h"
@@ -119,6 +121,10 @@ int DownloadRun::run(int32_t threadCount) {
         // (ConsoleSessionHost::sessionConvert).
         finished_.store(true);
     });
+    session_.setPageTextWriter([](TWebSession& session, const URL_RECORD& page) {
+        WritePageText(session.jobPath, page.localPath);
+    });
+    host_.setResultHandling(request_.open, !request_.quiet, &interrupt_.flag());
     begin_ = Clock::now();
     {
         SignalsBlockedForNewThreads blocked;
@@ -204,6 +210,9 @@ void DownloadRun::printSummary(Ending ending, const SessionCounts& counts, bool 
         LocalPathForUrl(session_.namingContext, FoldQuery(session_.rootUrl.text));
     if (isFile(firstPage)) {
         std::fprintf(out, "First page: %s\n", TerminalProgress::printable(firstPage).c_str());
+    }
+    for (const std::string& result : host_.results()) {
+        std::fprintf(out, "Result:     %s\n", TerminalProgress::printable(result).c_str());
     }
     std::fflush(out);
 }

@@ -8,6 +8,11 @@
 #include "cli/proxy_password.h"
 #include "cli/starting_options.h"
 #include "cli/terminal_progress.h"
+#include "job/download_history.h"
+#include "job/profile_ini.h"
+#include "job/secret_box.h"
+#include "job/settings_store.h"
+#include "platform/user_folders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +41,32 @@ ProgressStyle chooseStyle(bool quiet) {
     return ::isatty(STDOUT_FILENO) == 1 && !dumb ? ProgressStyle::Live : ProgressStyle::Plain;
 }
 
+// A proxy password that an older version stored in plain text is written
+// back in protected form, as the desktop program does at its next exit.
+void protectStoredPassword(lumetta::Profile& profile) {
+    const std::string stored =
+        profile.getProfileString("PRIVATECONFIG", "USER_PASSWORD", std::string_view());
+    if (stored.empty() || lumetta::SecretBox::isProtected(stored)) {
+        return;
+    }
+    const lumetta::SecretBox secrets = lumetta::SecretBox::forCurrentUser();
+    if (lumetta::writeDownloadOptions(profile, secrets,
+                                      lumetta::readDownloadOptions(profile, secrets))) {
+        profile.flush();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const StartingOptions start = loadStartingOptions();
+    // The settings and the download history are the desktop program's: a
+    // run starts from the stored settings, and the options given here apply
+    // to this run only (nothing of them is stored). The history gets the
+    // finished job.
+    lumetta::IniProfile profile(lumetta::settingsFilePath());
+    const StartingOptions start = loadStartingOptions(profile);
+    protectStoredPassword(profile);
     ParseOutcome parsed = parseArguments(args, start);
     if (!parsed.ok) {
         return usageError(parsed.error);
@@ -67,5 +93,9 @@ int main(int argc, char** argv) {
                           PROXY_PASSWORD_VARIABLE + " or run on a terminal to be asked");
     }
     InterruptSignal interrupt;
-    return runDownload(request, chooseStyle(request.quiet), RunStreams{}, interrupt);
+    lumetta::DownloadHistory& history = lumetta::DownloadHistory::instance();
+    history.loadHistory();
+    const int code = runDownload(request, chooseStyle(request.quiet), RunStreams{}, interrupt);
+    history.saveHistory();
+    return code;
 }

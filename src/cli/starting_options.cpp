@@ -1,13 +1,29 @@
 #include "cli/starting_options.h"
 
-namespace lumetta::cli {
+#include "job/secret_box.h"
+#include "job/settings_store.h"
 
-StartingOptions loadStartingOptions() {
-    StartingOptions options;
+namespace lumetta::cli {
+namespace {
+
+StartingOptions forThisFrontEnd(StartingOptions options) {
     options.system.APP_WORK_MODE = 1;
     options.system.MACHINE_SHUTDOWN = 0;
     options.download.URL_PHRASE.clear();
     return options;
+}
+
+} // namespace
+
+StartingOptions loadStartingOptions() {
+    return forThisFrontEnd(StartingOptions{});
+}
+
+StartingOptions loadStartingOptions(const Profile& profile) {
+    StartingOptions stored;
+    stored.download = readDownloadOptions(profile, SecretBox::forCurrentUser());
+    stored.system = readSystemOptions(profile);
+    return forThisFrontEnd(stored);
 }
 
 } // namespace lumetta::cli

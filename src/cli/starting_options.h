@@ -3,6 +3,7 @@
 #pragma once
 
 #include "job/download_options.h"
+#include "job/profile.h"
 #include "job/system_options.h"
 
 namespace lumetta::cli {
@@ -12,11 +13,13 @@ struct StartingOptions {
     SystemOptions system;
 };
 
-// The option records a run starts from, before the command line changes
-// them. Today these are the records' own defaults; once the settings store
-// exists, this is where the stored settings are read. Whatever the source,
-// the run is in auto mode, never shuts the computer down, and starts with
-// no URL phrase (the phrase is never stored).
+// The records' own defaults, for a run that reads no stored settings.
 StartingOptions loadStartingOptions();
+
+// The settings stored in `profile` (the user's settings file, shared with
+// the desktop program). Whatever is stored, a run of this front end is in
+// auto mode, powers nothing off unless --shutdown asks for it, and starts
+// with no URL phrase (the phrase is never stored).
+StartingOptions loadStartingOptions(const Profile& profile);
 
 } // namespace lumetta::cli

@@ -1,6 +1,7 @@
 #include "cli/cli_arguments.h"
 #include "cli/proxy_password.h"
 #include "cli/starting_options.h"
+#include "job/profile_memory.h"
 
 #include "platform/test_temp_folder.h"
 
@@ -128,6 +129,29 @@ const GoodLine GOOD_LINES[] = {
          EXPECT_EQ(r.download.DOWN_LAY, 2);
      }},
     {"quiet", {"--quiet", URL, SAVE}, [](const CliRequest& r) { EXPECT_TRUE(r.quiet); }},
+    {"text output only, opened when done",
+     {"--output", "text", "--open", URL, SAVE},
+     [](const CliRequest& r) {
+         EXPECT_EQ(r.system.DOWN_MODE, 2);
+         EXPECT_TRUE(r.open);
+         EXPECT_EQ(r.system.MACHINE_SHUTDOWN, 0);
+     }},
+    {"no output",
+     {"--output=none", URL, SAVE},
+     [](const CliRequest& r) { EXPECT_EQ(r.system.DOWN_MODE, 0); }},
+    {"book and text by default",
+     {URL, SAVE},
+     [](const CliRequest& r) {
+         EXPECT_EQ(r.system.DOWN_MODE, 3);
+         EXPECT_FALSE(r.open);
+         EXPECT_EQ(r.system.MACHINE_SHUTDOWN, 0);
+     }},
+    {"power off only when asked",
+     {"--shutdown", "--output", "chm", URL, SAVE},
+     [](const CliRequest& r) {
+         EXPECT_EQ(r.system.MACHINE_SHUTDOWN, 1);
+         EXPECT_EQ(r.system.DOWN_MODE, 1);
+     }},
     {"after -- everything is an operand",
      {"--", "-odd-url", SAVE},
      [](const CliRequest& r) { EXPECT_EQ(r.url, "-odd-url"); }},
@@ -180,6 +204,7 @@ const BadLine BAD_LINES[] = {
     {{"--mode", "4", URL, SAVE}, "--mode 4 needs --phrase"},
     {{"--phrase", "lights", URL, SAVE}, "--phrase applies to --mode 4 only"},
     {{"--quiet=yes", URL, SAVE}, "--quiet takes no value"},
+    {{"--output", "pdf", URL, SAVE}, "--output must be chm, text, both or none"},
     {{URL, SAVE, "--threads"}, "--threads needs a value"},
     {{"--proxy-password=hunter2", URL, SAVE}, "LUMETTA_PROXY_PASSWORD"},
     {{"--proxy-password", "hunter2", URL, SAVE}, "never taken from the command line"},
@@ -271,6 +296,32 @@ TEST(CliProxyPassword, TheVariableIsRemovedOnceRead) {
     EXPECT_EQ(systemPasswordSources().environment(), std::optional<std::string>("s3cret"));
     EXPECT_EQ(std::getenv(PROXY_PASSWORD_VARIABLE), nullptr);
     EXPECT_EQ(systemPasswordSources().environment(), std::nullopt);
+}
+
+} // namespace
+} // namespace lumetta::cli
+
+namespace lumetta::cli {
+namespace {
+
+// A run starts from the stored settings, but always in auto mode and never
+// powering off unless the command line asks.
+TEST(CliStartingOptions, StoredSettingsWithThisFrontEndsRules) {
+    MemoryProfile profile;
+    profile.writeProfileInt("SYSCONFIG", "THREAD_NUM", 4);
+    profile.writeProfileInt("SYSCONFIG", "DOWN_MODE", 2);
+    profile.writeProfileInt("SYSCONFIG", "APP_WORK_MODE", 0);
+    profile.writeProfileInt("SYSCONFIG", "MACHINE_SHUTDOWN", 1);
+    profile.writeProfileInt("PRIVATECONFIG", "MAX_FILE_NUM", 77);
+    const StartingOptions start = loadStartingOptions(profile);
+    EXPECT_EQ(start.system.THREAD_NUM, 4);
+    EXPECT_EQ(start.system.DOWN_MODE, 2);
+    EXPECT_EQ(start.download.MAX_FILE_NUM, 77);
+    EXPECT_EQ(start.system.APP_WORK_MODE, 1);
+    EXPECT_EQ(start.system.MACHINE_SHUTDOWN, 0);
+    ParseOutcome outcome = parseArguments({"http://host/", "/b/s.job"}, start);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.request.system.THREAD_NUM, 4);
 }
 
 } // namespace

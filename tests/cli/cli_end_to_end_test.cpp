@@ -2,10 +2,12 @@
 // loopback, and the mirror is checked page by page and link by link.
 #include "cli_process.h"
 
+#include "book/chm_builder.h"
 #include "engine/url_record.h"
 #include "html/local_naming.h"
 #include "html/query_folding.h"
 #include "html/text_utils.h"
+#include "job/download_history.h"
 #include "job/job_file.h"
 #include "job/job_path.h"
 #include "platform/test_temp_folder.h"
@@ -140,6 +142,10 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(CliEndToEnd, BooksAGeneratedSiteWithEveryPageAndLinkInPlace) {
     testing::TestTempFolder temp;
     testing::ScopedEnv tmpdir("TMPDIR", temp.str());
+    // The run reads the stored settings and records its job in the history:
+    // both live in the test's own folders, never the user's.
+    testing::ScopedEnv config("XDG_CONFIG_HOME", temp.str() + "/config");
+    testing::ScopedEnv data("XDG_DATA_HOME", temp.str() + "/data");
     TestHttpServer server;
     const fs::path siteFolder = temp.path() / "site";
     const bench::RealisticSite site =
@@ -205,6 +211,23 @@ TEST(CliEndToEnd, BooksAGeneratedSiteWithEveryPageAndLinkInPlace) {
         }
     }
     EXPECT_TRUE(problems.empty()) << joined(problems);
+
+    // The default outputs: the book beside the mirror, one text file per
+    // page, and the job in the user's download history.
+    const std::string book = ChmBookPath(jobPath);
+    ASSERT_TRUE(fs::is_regular_file(book)) << result.err;
+    EXPECT_GT(fs::file_size(book), 4096u);
+    std::size_t texts = 0;
+    for (const auto& entry :
+         fs::directory_iterator(temp.path() / "books" / "harbour" / "harbour_TXT_DIR")) {
+        texts += entry.path().extension() == ".txt" ? 1 : 0;
+    }
+    EXPECT_EQ(texts, site.pages.size());
+    const std::vector<HistoryRecord> history = DecodeHistoryFile(
+        testing::readFileText(temp.path() / "data" / "Lumetta" / "hstRecord.data"));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].url, base + site.rootPath);
+    EXPECT_EQ(history[0].jobPath, jobPath);
 }
 
 // Usage errors end with exit code 2 and the message, before anything is
