@@ -84,6 +84,26 @@ double runEngine(const std::string& base, const GeneratedSite& site, const fs::p
     return seconds;
 }
 
+// One engine run that discovers the site from its index page by following
+// links (web-host mode), as wget -r does; seconds, and the files written.
+double runEngineCrawl(const std::string& base, const fs::path& out, std::size_t& filesWritten) {
+    fs::remove_all(out);
+    lumetta::OptionsStore::instance().downloadOptions()->DOWN_MODE = lumetta::DOWN_MODE_SAME_HOST;
+    lumetta::TWebSession session(nullptr);
+    auto begin = Clock::now();
+    session.start(base + "/index.html", (out / "site_WEB_SRC" / "site.job").string(), 10);
+    session.resumeAll();
+    while (session.getState() != lumetta::STATE_STOPPED) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    session.stopThread();
+    lumetta::OptionsStore::instance().downloadOptions()->DOWN_MODE = lumetta::DOWN_MODE_ALL_LINKS;
+    // The job file and the shortcut are the engine's own, not site files.
+    filesWritten = countFiles(out / "site_WEB_SRC") - 2;
+    return seconds;
+}
+
 double runCommand(const std::string& command) {
     auto begin = Clock::now();
     int status = std::system(command.c_str());
@@ -132,10 +152,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<double> engine, wgetRecursive, wgetList;
+    std::vector<double> engine, engineCrawl, wgetRecursive, wgetList;
     std::size_t engineFiles = 0;
+    std::size_t crawlFiles = 0;
     for (int run = 0; run < runs; ++run) {
         engine.push_back(runEngine(base, site, work / "engine", engineFiles));
+        engineCrawl.push_back(runEngineCrawl(base, work / "engine-crawl", crawlFiles));
         fs::remove_all(work / "wget-r");
         wgetRecursive.push_back(runCommand("wget -q -r -l inf -np -P '" +
                                            (work / "wget-r").string() + "' '" + base +
@@ -148,11 +170,14 @@ int main(int argc, char** argv) {
 
     std::printf("site: %zu files (%zu pages, %zu resources), %d runs, median seconds\n",
                 site.paths.size(), site.pages, site.resources, runs);
-    std::printf("engine, 10 workers:       %8.3f s  (%zu files)\n", median(engine), engineFiles);
+    std::printf("engine, 10 workers, list: %8.3f s  (%zu files)\n", median(engine), engineFiles);
+    std::printf("engine, 10 workers, crawl:%8.3f s  (%zu files, pages rewritten)\n",
+                median(engineCrawl), crawlFiles);
     std::printf("wget -r -l inf -np:       %8.3f s  (%zu files)\n", median(wgetRecursive),
                 wgetFiles);
     std::printf("wget -i (same URL list):  %8.3f s\n", median(wgetList));
-    std::printf("engine speed vs wget -r:  %.2fx\n", median(wgetRecursive) / median(engine));
+    std::printf("engine crawl vs wget -r:  %.2fx\n", median(wgetRecursive) / median(engineCrawl));
+    std::printf("engine list vs wget -r:   %.2fx\n", median(wgetRecursive) / median(engine));
     std::printf("engine speed vs wget -i:  %.2fx\n", median(wgetList) / median(engine));
 
     // Memory as the queues grow: the lines go to the queue files.

@@ -47,6 +47,11 @@ int main(int argc, char** argv) {
     ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     httplib::Server server;
+    // A crawler keeps a connection per worker alive: enough threads that no
+    // request waits for an idle kept-alive connection to time out, and no
+    // Nagle delay between a response's header and body.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.set_tcp_nodelay(true);
     // A thread for every connection a crawl keeps open (up to 20 workers),
     // and idle connections closed soon, so no worker waits for a thread.
     server.new_task_queue = [] { return new httplib::ThreadPool(48); };

@@ -183,10 +183,19 @@ public:
     }
 
 private:
+    // Each stage sees the page exactly as it would read back from disk
+    // after the stage before it was saved; the page is written once, at the
+    // end, so a crawl does not pay four file replacements per page.
     bool saveAndReload() {
-        html_.Save(page_.localPath);
+        std::string saved = html_.Rendered();
         html_.Clear();
-        return html_.Load(page_.localPath) == 0;
+        if (html_.LoadBytes(saved) == 0) {
+            return true;
+        }
+        // Nothing is left to load: the file keeps what this stage made of it.
+        html_.SetText(saved);
+        html_.Save(page_.localPath);
+        return false;
     }
 
     void report(int32_t percent) const {

@@ -298,43 +298,56 @@ void TWebSession::takeBack() {
 void TWebSession::dispatch() {
     for (auto& owned : workers) {
         TWebTask& worker = *owned;
-        const DownloadOptions& opts = options();
-        if (opts.ENABLE_LIMIT == 1 && dispatchedCount >= static_cast<uint32_t>(opts.MAX_FILE_NUM)) {
-            return;
-        }
         if (!worker.hasThread()) {
             continue;
         }
-        const int32_t state = worker.getState();
-        if (state != STATE_IDLE && state != STATE_FAILED) {
-            continue;
-        }
-        std::string line;
-        if (!resourceQueue.isExhausted()) {
-            resourceQueue.readNext(line);
-        } else if (!pageQueue.isExhausted()) {
-            pageQueue.readNext(line);
-        } else {
-            return;
-        }
-        if (state == STATE_FAILED) {
-            // The failed URL the worker still holds is dropped with its file.
-            worker.endExec();
-            worker.reporter.resetReporter();
-        }
-        worker.assignUrl(line);
-        lastStartResult = worker.beginExec();
-        ++dispatchedCount;
-        if (lastStartResult == 0) {
-            worker.resume();
-            continue;
-        }
-        if (worker.lastError == FETCH_ERR_EXISTS) {
-            if (IsPageFile(worker.url.localPath)) {
-                ++parsedPageCount;
+        // A URL that finishes at once (its file exists, its server cannot be
+        // opened) leaves the worker idle: it takes the next line at once, so
+        // no worker waits a round while URLs are queued.
+        while (true) {
+            const DownloadOptions& opts = options();
+            if (opts.ENABLE_LIMIT == 1 &&
+                dispatchedCount >= static_cast<uint32_t>(opts.MAX_FILE_NUM)) {
+                return;
             }
-            worker.url.localPath.clear();
-            worker.lastError = 0;
+            const int32_t sessionState = getState();
+            if (sessionState == STATE_STOPPED || sessionState == STATE_PAUSED) {
+                return;
+            }
+            const int32_t state = worker.getState();
+            if (state != STATE_IDLE && state != STATE_FAILED) {
+                break;
+            }
+            std::string line;
+            if (!resourceQueue.isExhausted()) {
+                resourceQueue.readNext(line);
+            } else if (!pageQueue.isExhausted()) {
+                pageQueue.readNext(line);
+            } else {
+                return;
+            }
+            if (state == STATE_FAILED) {
+                // The failed URL the worker still holds is dropped with its file.
+                worker.endExec();
+                worker.reporter.resetReporter();
+            }
+            worker.assignUrl(line);
+            lastStartResult = worker.beginExec();
+            ++dispatchedCount;
+            if (lastStartResult == 0) {
+                worker.resume();
+                break;
+            }
+            if (worker.lastError == FETCH_ERR_EXISTS) {
+                if (IsPageFile(worker.url.localPath)) {
+                    ++parsedPageCount;
+                }
+                worker.url.localPath.clear();
+                worker.lastError = 0;
+            }
+            if (worker.getState() != STATE_IDLE) {
+                break;
+            }
         }
     }
 }

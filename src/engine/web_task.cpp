@@ -94,6 +94,7 @@ int TWebTask::startFetch() {
     }
     complete_ = false;
     needsRestart_ = false;
+    needsOpen_ = false;
     refused_ = false;
     url.localPath = owner != nullptr ? LocalPathForUrl(owner->namingContext, FoldQuery(url.text))
                                      : std::string();
@@ -124,18 +125,11 @@ int TWebTask::startFetch() {
         discardFile();
         return 1;
     }
+    // The request itself is opened by the worker when its transfer starts:
+    // waiting for a server's answer here would hold up the session thread,
+    // and with it every other worker.
     urlHandle_.reset();
-    urlHandle_ = OpenWebUrl(*sessionHandle_, url.text, abortCheck(), error);
-    if (!urlHandle_) {
-        lastError = FETCH_ERR_URL;
-        sessionHandle_.reset();
-        discardFile();
-        return 1;
-    }
-    std::string language;
-    if (urlHandle_->queryHeader("Content-Language", language) && !language.empty()) {
-        SetLastContentLanguage(language.substr(0, 199));
-    }
+    needsOpen_ = true;
     reporter.setTask(this);
     reporter.reserveSlot();
     reporter.reportStatus(FileNameOfPath(path), url.text, 0);
@@ -169,7 +163,30 @@ bool TWebTask::restartTransfer() {
     return localFile_ != nullptr;
 }
 
+bool TWebTask::openRequest() {
+    int error = 0;
+    urlHandle_ = OpenWebUrl(*sessionHandle_, url.text, abortCheck(), error);
+    if (!urlHandle_) {
+        return false;
+    }
+    needsOpen_ = false;
+    std::string language;
+    if (urlHandle_->queryHeader("Content-Language", language) && !language.empty()) {
+        SetLastContentLanguage(language.substr(0, 199));
+    }
+    return true;
+}
+
 void TWebTask::transfer() {
+    if (needsOpen_ && sessionHandle_ && !openRequest()) {
+        // Failed like a broken transfer: the session retries it and, once
+        // it gives up, endExec removes the empty file.
+        if (!stopRequested()) {
+            lastError = FETCH_ERR_URL;
+            setState(STATE_FAILED);
+        }
+        return;
+    }
     if (needsRestart_ && !restartTransfer()) {
         if (!stopRequested()) {
             needsRestart_ = true;
@@ -250,6 +267,7 @@ void TWebTask::discardFile() {
 }
 
 int TWebTask::endExec() {
+    needsOpen_ = false;
     if (complete_) {
         closeFile();
         filePath_.clear();

@@ -8,6 +8,10 @@
 // and ends in state 4 (done) or 5 (failed); the session takes it back and
 // calls endExec (EndFetch: close everything, state 3).
 //
+// The request is opened by the worker's thread when the transfer starts, so
+// the session thread never waits on a server; a URL that cannot be opened
+// fails like a broken transfer (lastError 138) and is retried.
+//
 // A file is kept only when its transfer ended as done: whenever a transfer is
 // given up, stopped, cancelled or refused by the size limit, endExec deletes
 // the partial file, so a later run never takes it for a complete download.
@@ -55,6 +59,9 @@ private:
     int startFetch();
     // One run of the transfer loop; leaves state 4 or 5 (or 0 when stopped).
     void transfer();
+    // Opens the request on the worker's thread; false when it cannot be
+    // opened.
+    bool openRequest();
     // Opens the request again and truncates the file for a retry; false
     // when that fails.
     bool restartTransfer();
@@ -70,6 +77,7 @@ private:
     std::string filePath_;      // the file this fetch created; empty when none
     bool complete_ = false;     // the transfer ended as done
     bool needsRestart_ = false; // the last transfer failed part-way
+    bool needsOpen_ = false;    // the request is opened when the transfer starts
     bool refused_ = false;      // the response was over the size limit
 };
 

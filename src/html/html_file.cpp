@@ -332,6 +332,12 @@ int CHtmlFile::Load(const std::string& path) {
         }
         got += static_cast<std::size_t>(n);
     }
+    bytes.resize(got);
+    return LoadBytes(std::move(bytes));
+}
+
+int CHtmlFile::LoadBytes(std::string bytes) {
+    const std::size_t got = bytes.size();
     // Text reading: CR LF becomes LF, and 0x1A ends the text.
     std::size_t out = 0;
     for (std::size_t i = 0; i < got; ++i) {
@@ -363,7 +369,7 @@ int CHtmlFile::Load(const std::string& path) {
     return 0;
 }
 
-int CHtmlFile::Save(const std::string& path) const {
+std::string CHtmlFile::Rendered() const {
     // The changed items in the order they are written: by begin, then by
     // the list's place in the map, then by their place in the list.
     std::vector<const HTML_ITEM*> changed;
@@ -376,28 +382,31 @@ int CHtmlFile::Save(const std::string& path) const {
     }
     std::stable_sort(changed.begin(), changed.end(),
                      [](const HTML_ITEM* a, const HTML_ITEM* b) { return a->begin < b->begin; });
+    std::string out;
+    out.reserve(text_.size());
+    const std::string_view text(text_);
+    std::size_t pos = 0;
+    for (const HTML_ITEM* item : changed) {
+        if (item->begin < pos || item->end < item->begin || item->end > text.size()) {
+            continue;
+        }
+        out.append(text.substr(pos, item->begin - pos));
+        out.append(item->value);
+        pos = item->end;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
 
+int CHtmlFile::Save(const std::string& path) const {
+    const std::string out = Rendered();
     std::string temp = folderOf(path) + "/.lumetta-page-XXXXXX";
     Descriptor file(::mkostemp(temp.data(), O_CLOEXEC));
     if (!file.valid()) {
         fail(HTML_SAVE_FAILURE_MESSAGE);
         return 1;
     }
-    bool ok = true;
-    const std::string_view text(text_);
-    std::size_t pos = 0;
-    for (const HTML_ITEM* item : changed) {
-        if (!ok) {
-            break;
-        }
-        if (item->begin < pos || item->end < item->begin || item->end > text.size()) {
-            continue;
-        }
-        ok = writeAll(file.get(), text.substr(pos, item->begin - pos)) &&
-             writeAll(file.get(), item->value);
-        pos = item->end;
-    }
-    ok = ok && writeAll(file.get(), text.substr(pos));
+    bool ok = writeAll(file.get(), out);
     // The page keeps the permissions it had; a new one gets the usual ones
     // (mkostemp creates the file for its owner only).
     struct stat info {};

@@ -80,6 +80,10 @@ public:
     // larger than MAX_HTML_PAGE_BYTES, or gives no bytes. On failure the
     // text stays as it was.
     int Load(const std::string& path);
+    // Load from bytes already in memory, with the same text reading (CR LF
+    // as LF, 0x1A ends the text, white space trimmed at both ends): 0 when
+    // loaded, 1 when no bytes are left.
+    int LoadBytes(std::string bytes);
 
     // Writes the text with every changed item replaced, in text order; a
     // changed item that begins inside a range already written over (an
@@ -91,6 +95,9 @@ public:
     // message callback. Empty text replaces the file with an empty one and
     // returns 1.
     int Save(const std::string& path) const;
+    // The bytes Save would write: the text with every changed item's range
+    // replaced by its value.
+    std::string Rendered() const;
 
     // Frees all lists and empties the text.
     void Clear();

@@ -159,8 +159,11 @@ TEST_F(WebTaskTest, UnreachableServerFailsTheOpenAndLeavesNoFile) {
     // Nothing listens on the port once the server is gone.
     closed.server().stop();
     task_.assignUrl(url);
-    EXPECT_EQ(task_.beginExec(), 1);
+    ASSERT_EQ(task_.beginExec(), 0);
+    task_.resume();
+    ASSERT_TRUE(waitFor([&] { return task_.getState() == STATE_FAILED; }));
     EXPECT_EQ(task_.lastError, FETCH_ERR_URL);
+    task_.endExec();
     EXPECT_FALSE(fs::exists(task_.url.localPath));
 }
 
