@@ -146,11 +146,10 @@ TEST(CliEndToEnd, BooksAGeneratedSiteWithEveryPageAndLinkInPlace) {
     // both live in the test's own folders, never the user's.
     testing::ScopedEnv config("XDG_CONFIG_HOME", temp.str() + "/config");
     testing::ScopedEnv data("XDG_DATA_HOME", temp.str() + "/data");
-    TestHttpServer server;
     const fs::path siteFolder = temp.path() / "site";
+    TestHttpServer server(test_support::TestHttpServerOptions{false, siteFolder.string()});
     const bench::RealisticSite site =
         bench::generateRealisticSite(siteFolder, server.hostPort(), 40);
-    ASSERT_TRUE(server.server().set_mount_point("/", siteFolder.string()));
     const std::string base = "http://" + server.hostPort();
     const std::string savePath = (temp.path() / "books" / "harbour.job").string();
 

@@ -288,16 +288,16 @@ TEST_F(CrawlSessionTest, CancelDuringABlockedDownloadLeavesNoPartialFile) {
 // every page as done.
 TEST_F(CrawlSessionTest, WholeSiteIsMirroredAndLinkedLocally) {
     const fs::path www = temp_.path() / "www";
+    test_support::TestHttpServer site(test_support::TestHttpServerOptions{false, www.string()});
     const bench::GeneratedSite generated = bench::generateSite(www, 80);
-    site_.server().set_mount_point("/", www.string());
     download().DOWN_MODE = DOWN_MODE_SAME_HOST;
     TWebSession session(&host_);
-    crawl(session, site_.url("/index.html"), {}, 5);
+    crawl(session, site.url("/index.html"), {}, 5);
     EXPECT_TRUE(host_.messages().empty());
     EXPECT_EQ(finished_, 1);
 
     for (const std::string& path : generated.paths) {
-        EXPECT_TRUE(fs::exists(localFile(site_.url(path)))) << path;
+        EXPECT_TRUE(fs::exists(localFile(site.url(path)))) << path;
     }
     std::size_t links = 0;
     for (const auto& entry : fs::recursive_directory_iterator(sourceFolder())) {
@@ -324,13 +324,13 @@ TEST_F(CrawlSessionTest, WholeSiteIsMirroredAndLinkedLocally) {
     JobFileContents job;
     ASSERT_TRUE(ReadJobFile(jobPath_, job));
     EXPECT_EQ(job.status, JOB_STATUS_FINISHED);
-    EXPECT_EQ(job.root, site_.url("/index.html"));
+    EXPECT_EQ(job.root, site.url("/index.html"));
     std::set<std::string> done;
     for (const std::string& line : job.done) {
         done.insert(parseUrlLine(line).text);
     }
     for (std::size_t i = 0; i < generated.pages; ++i) {
-        EXPECT_TRUE(done.count(site_.url(generated.paths[i]))) << generated.paths[i];
+        EXPECT_TRUE(done.count(site.url(generated.paths[i]))) << generated.paths[i];
     }
 }
 

@@ -258,7 +258,7 @@ TEST_F(CurlHttpClientTest, HeaderLinesWithLineEndsAreRefusedBeforeAnythingIsSent
 
 TEST(CurlHttpClientReuse, SequentialRequestsShareAConnectionAndConcurrentOnesAllSucceed) {
     const std::string large = binaryBytes(300000);
-    TestHttpServer site(test_support::TestHttpServerOptions{.keepAlive = true});
+    TestHttpServer site(test_support::TestHttpServerOptions{.keepAlive = true, .mountFolder = {}});
     site.server().Get("/large", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(large, "application/octet-stream");
     });

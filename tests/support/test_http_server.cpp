@@ -1,5 +1,7 @@
 #include "support/test_http_server.h"
 
+#include <filesystem>
+
 #include <stdexcept>
 #include <utility>
 
@@ -25,6 +27,12 @@ TestHttpServer::TestHttpServer(TestHttpServerOptions options) {
         record(request);
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    if (!options.mountFolder.empty()) {
+        std::filesystem::create_directories(options.mountFolder);
+        if (!server_.set_mount_point("/", options.mountFolder)) {
+            throw std::runtime_error("test server: cannot serve " + options.mountFolder);
+        }
+    }
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");

@@ -40,6 +40,9 @@ namespace lumetta::test_support {
 struct TestHttpServerOptions {
     // Keep connections open between requests (up to 100 requests, 1 s idle).
     bool keepAlive = false;
+    // A folder served as static files from "/"; set before the server starts,
+    // since the server's own thread reads it. The files may be written later.
+    std::string mountFolder;
 };
 
 struct RecordedRequest {
