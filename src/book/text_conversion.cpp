@@ -91,22 +91,43 @@ std::size_t characterCount(std::string_view utf8) {
     }));
 }
 
-// The path the text of a page goes to (step 4), or nothing when that file
-// exists already.
+// The longest name part of a text file: room for a number and ".txt"
+// within the file system's 255-byte limit.
+constexpr std::size_t MAX_TEXT_NAME_BYTES = 200;
+
+// `name` cut to MAX_TEXT_NAME_BYTES without splitting a UTF-8 sequence.
+std::string fittingName(std::string name) {
+    if (name.size() <= MAX_TEXT_NAME_BYTES) {
+        return name;
+    }
+    std::size_t cut = MAX_TEXT_NAME_BYTES;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    name.resize(cut);
+    return name;
+}
+
+// The path the text of a page goes to: named after the title, or after the
+// page's file when the title is too short; a name that is taken gets the
+// first free number ("<name>0.txt", "<name>1.txt", ...), so pages of the
+// same title or the same file name in different folders each keep their
+// text. Nothing when even that name exists.
 std::optional<std::string> textFilePath(std::string_view pagePath, std::string title,
                                         const std::string& folder) {
-    std::string path;
+    std::string name;
     if (characterCount(title) < MIN_TITLE_CHARACTERS) {
         const std::string fileName = FileNameOfPath(pagePath);
         const std::size_t dot = fileName.rfind('.');
-        path =
-            folder + (dot == std::string::npos ? std::string() : fileName.substr(0, dot)) + ".txt";
+        name = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
     } else {
         TitleToFileName(title);
-        path = folder + title + ".txt";
-        if (exists(path)) {
-            path = MakeTempFileName(folder, title, "txt");
-        }
+        name = std::move(title);
+    }
+    name = fittingName(std::move(name));
+    std::string path = folder + name + ".txt";
+    if (exists(path)) {
+        path = MakeTempFileName(folder, name, "txt");
     }
     if (exists(path)) {
         return std::nullopt;

@@ -80,7 +80,7 @@ TEST_F(TextConversion, FileNamesFromTitleOrPageName) {
         {"\xE6\x97\xA5\xE6\x9C\xAC", "two.htm", "two.txt"}, // two characters, six bytes
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "three.htm",
          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt"},
-        {nullptr, "README", ".txt"},
+        {nullptr, "README", "README.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -107,11 +107,13 @@ TEST_F(TextConversion, SameTitleGetsNumberedNamesAndNothingIsOverwritten) {
     EXPECT_EQ(text("Home0.txt"), "second page");
     EXPECT_EQ(text("Home1.txt"), "third page");
 
-    // Named after the page file: a second conversion writes nothing.
+    // Named after the page file: pages of one file name in different folders
+    // get numbered names too.
     convert("about.html", "<!DOCTYPE html><p>About this site, version one.</p>");
     convert("about.html", "<!DOCTYPE html><p>About this site, version two.</p>");
     EXPECT_EQ(text("about.txt"), "About this site, version one.");
-    EXPECT_EQ(textFiles().size(), 4u);
+    EXPECT_EQ(text("about0.txt"), "About this site, version two.");
+    EXPECT_EQ(textFiles().size(), 5u);
 }
 
 TEST_F(TextConversion, PagesOf41BytesOrLessAreSkipped) {
@@ -137,12 +139,15 @@ TEST_F(TextConversion, LineFeedsAreWrittenAsCrLf) {
     EXPECT_EQ(text("Lines.txt"), "One\r\n\r\nTwo\r\n\r\nThree\r\nFour\r\na\r\nb");
 }
 
-TEST_F(TextConversion, NothingForMissingFramesetTooLargeOrUnnamablePages) {
+TEST_F(TextConversion, NothingForMissingFramesetOrTooLargePages) {
     ConvertPageToText((pages_ / "missing.html").string(), texts_.string() + "/");
     convert("frames.html", "<title>Frames</title><frameset><frame src=a.htm></frameset>");
     convert("large.html", "<title>Large</title><p>" + std::string(MAX_TEXT_PAGE_BYTES, 'x'));
-    convert("long.html", "<title>" + std::string(300, 'L') + "</title><p>a title too long</p>");
     EXPECT_TRUE(textFiles().empty());
+
+    // A title longer than a file name can be is cut, not dropped.
+    convert("long.html", "<title>" + std::string(300, 'L') + "</title><p>a title too long</p>");
+    EXPECT_EQ(textFiles(), std::set<std::string>{std::string(200, 'L') + ".txt"});
 }
 
 TEST_F(TextConversion, TextFolderWithoutTrailingSlash) {
