@@ -1,5 +1,7 @@
 #include "job/download_history.h"
 
+#include "job/bounded_file_read.h"
+
 #include "job/atomic_file.h"
 #include "job/options_store.h"
 #include "platform/user_folders.h"
@@ -47,36 +49,8 @@ bool takeLine(std::string_view& rest, std::string& line) {
     return true;
 }
 
-enum class FileRead { Missing, Read, Failed };
-
 FileRead readHistoryFile(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
-    }
-    FileRead result = FileRead::Read;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > MAX_HISTORY_FILE_BYTES) {
-        result = FileRead::Failed;
-    }
-    char buffer[8192];
-    while (result == FileRead::Read) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            result = n == 0 ? FileRead::Read : FileRead::Failed;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > MAX_HISTORY_FILE_BYTES) {
-            result = FileRead::Failed;
-        }
-    }
-    ::close(fd);
-    return result;
+    return ReadWholeFile(path, MAX_HISTORY_FILE_BYTES, bytes);
 }
 
 bool fileExists(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "job/profile_ini.h"
 
+#include "job/bounded_file_read.h"
+
 #include "job/atomic_file.h"
 #include "platform/user_folders.h"
 
@@ -79,42 +81,11 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-enum class FileRead { Missing, Read, Failed };
-
 // The file's bytes; Failed when it exists but cannot be read whole, is not a
 // regular file, or is larger than MAX_PROFILE_FILE_BYTES.
 FileRead readProfileFile(const std::string& path, std::string& bytes) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
-    }
-    FileRead result = FileRead::Read;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > MAX_PROFILE_FILE_BYTES) {
-        result = FileRead::Failed;
-    }
-    char buffer[8192];
-    while (result == FileRead::Read) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            result = n == 0 ? FileRead::Read : FileRead::Failed;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > MAX_PROFILE_FILE_BYTES) {
-            result = FileRead::Failed;
-        }
-    }
-    ::close(fd);
-    if (result == FileRead::Failed) {
-        bytes.clear();
-    }
-    return result;
+    return ReadWholeFile(path, MAX_PROFILE_FILE_BYTES, bytes);
 }
 
 std::string parentFolder(const std::string& path) {
