@@ -1,6 +1,7 @@
 #include "job/download_history.h"
 
 #include "job/bounded_file_read.h"
+#include "job/text_mode_bytes.h"
 
 #include "job/atomic_file.h"
 #include "job/options_store.h"
@@ -14,29 +15,6 @@
 
 namespace lumetta {
 namespace {
-
-// Appends `bytes` as a text-mode stream writes them: LF becomes CR LF.
-void putText(std::string& out, std::string_view bytes) {
-    for (char c : bytes) {
-        if (c == '\n') {
-            out.push_back('\r');
-        }
-        out.push_back(c);
-    }
-}
-
-// Undoes the text-mode translation: every CR LF pair is one LF.
-std::string untranslate(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            continue;
-        }
-        out.push_back(bytes[i]);
-    }
-    return out;
-}
 
 // Takes the text up to the next LF and the LF; false when there is none.
 bool takeLine(std::string_view& rest, std::string& line) {
@@ -83,23 +61,18 @@ std::string historyFilePath() {
 
 std::string EncodeHistoryFile(const std::vector<HistoryRecord>& records) {
     std::string out;
-    const auto count = static_cast<uint32_t>(records.size());
-    char countBytes[4];
-    for (int i = 0; i < 4; ++i) {
-        countBytes[i] = static_cast<char>((count >> (8 * i)) & 0xFF);
-    }
-    putText(out, std::string_view(countBytes, 4));
+    AppendTextModeInt32(out, static_cast<int32_t>(records.size()));
     for (const HistoryRecord& record : records) {
         for (const std::string* text : {&record.url, &record.jobPath, &record.jobName}) {
-            putText(out, *text);
-            putText(out, "\n");
+            AppendTextMode(out, *text);
+            AppendTextMode(out, "\n");
         }
     }
     return out;
 }
 
 std::vector<HistoryRecord> DecodeHistoryFile(std::string_view bytes) {
-    const std::string plain = untranslate(bytes);
+    const std::string plain = FromTextMode(bytes);
     std::vector<HistoryRecord> records;
     if (plain.size() < 4) {
         return records;

@@ -1,6 +1,7 @@
 #include "job/job_file.h"
 
 #include "job/atomic_file.h"
+#include "job/text_mode_bytes.h"
 
 #include <fstream>
 #include <iterator>
@@ -8,30 +9,11 @@
 namespace lumetta {
 namespace {
 
-// Appends `bytes` as a text-mode stream writes them: LF becomes CR LF.
-void putText(std::string& out, std::string_view bytes) {
-    for (char c : bytes) {
-        if (c == '\n') {
-            out.push_back('\r');
-        }
-        out.push_back(c);
-    }
-}
-
-void putInt(std::string& out, int32_t value) {
-    auto bits = static_cast<uint32_t>(value);
-    char bytes[4];
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-    }
-    putText(out, std::string_view(bytes, 4));
-}
-
 void putSection(std::string& out, const std::vector<std::string>& lines) {
-    putInt(out, static_cast<int32_t>(lines.size()));
+    AppendTextModeInt32(out, static_cast<int32_t>(lines.size()));
     for (const std::string& line : lines) {
-        putText(out, line);
-        putText(out, "\n");
+        AppendTextMode(out, line);
+        AppendTextMode(out, "\n");
     }
 }
 
@@ -78,28 +60,14 @@ struct Cursor {
     }
 };
 
-// Undoes the text-mode translation: every CR LF pair is one LF. A byte 26
-// is data like any other.
-std::string untranslate(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            continue;
-        }
-        out.push_back(bytes[i]);
-    }
-    return out;
-}
-
 } // namespace
 
 std::string EncodeJobFile(const JobFileContents& contents) {
     std::string out;
-    putInt(out, contents.version);
-    putInt(out, contents.status);
-    putText(out, contents.root);
-    putText(out, "\n");
+    AppendTextModeInt32(out, contents.version);
+    AppendTextModeInt32(out, contents.status);
+    AppendTextMode(out, contents.root);
+    AppendTextMode(out, "\n");
     putSection(out, contents.done);
     putSection(out, contents.pendingPages);
     putSection(out, contents.pendingResources);
@@ -107,7 +75,7 @@ std::string EncodeJobFile(const JobFileContents& contents) {
 }
 
 bool DecodeJobFile(std::string_view bytes, JobFileContents& contents) {
-    std::string plain = untranslate(bytes);
+    std::string plain = FromTextMode(bytes);
     Cursor cursor{plain};
     return cursor.getInt(contents.version) && cursor.getInt(contents.status) &&
            cursor.getLine(contents.root) && cursor.getSection(contents.done) &&
