@@ -36,13 +36,13 @@ enum class Option {
     Version,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;
     Option option;
     bool takesValue;
 };
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"--mode", Option::Mode, true},
     {"--depth", Option::Depth, true},
     {"--phrase", Option::Phrase, true},
@@ -70,10 +70,10 @@ constexpr OptionSpec OPTIONS[] = {
 constexpr int32_t MAX_FILE_COUNT = 1000000;
 constexpr int32_t MAX_MEGABYTES = INT32_MAX;
 
-const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& spec : OPTIONS) {
-        if (spec.name == name) {
-            return &spec;
+const OptionEntry* findOption(std::string_view name) {
+    for (const OptionEntry& entry : OPTIONS) {
+        if (entry.name == name) {
+            return &entry;
         }
     }
     return nullptr;
@@ -190,7 +190,7 @@ private:
         }
         return false;
     }
-    bool apply(const OptionSpec& spec, std::string_view value);
+    bool apply(const OptionEntry& entry, std::string_view value);
     bool finishChecks();
 
     CliRequest request_;
@@ -202,12 +202,12 @@ private:
     bool proxyGiven_ = false;
 };
 
-bool Parser::apply(const OptionSpec& spec, std::string_view value) {
+bool Parser::apply(const OptionEntry& entry, std::string_view value) {
     DownloadOptions& download = request_.download;
     SystemOptions& system = request_.system;
-    const std::string name(spec.name);
+    const std::string name(entry.name);
     const std::string shown(value);
-    switch (spec.option) {
+    switch (entry.option) {
     case Option::Mode: {
         auto mode = parseNumber(value, DOWN_MODE_ALL_LINKS, DOWN_MODE_URL_PHRASE);
         if (!mode) {
@@ -240,7 +240,7 @@ bool Parser::apply(const OptionSpec& spec, std::string_view value) {
     case Option::MaxFiles:
     case Option::MaxSize:
     case Option::MaxFileSize: {
-        const bool files = spec.option == Option::MaxFiles;
+        const bool files = entry.option == Option::MaxFiles;
         auto limit = parseNumber(value, 1, files ? MAX_FILE_COUNT : MAX_MEGABYTES);
         if (!limit) {
             return fail(files
@@ -249,9 +249,9 @@ bool Parser::apply(const OptionSpec& spec, std::string_view value) {
                                   shown + "')");
         }
         download.ENABLE_LIMIT = 1;
-        if (spec.option == Option::MaxFiles) {
+        if (entry.option == Option::MaxFiles) {
             download.MAX_FILE_NUM = *limit;
-        } else if (spec.option == Option::MaxSize) {
+        } else if (entry.option == Option::MaxSize) {
             download.MAX_TOTLE_SIZE = *limit;
         } else {
             download.MAX_FILE_SIZE = *limit;
@@ -417,17 +417,17 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) {
                  std::string(PROXY_PASSWORD_VARIABLE) + " or answer the prompt");
             break;
         }
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr) {
+        const OptionEntry* entry = findOption(name);
+        if (entry == nullptr) {
             fail("unknown option '" + name + "'");
             break;
         }
-        if (!spec->takesValue) {
+        if (!entry->takesValue) {
             if (equals != std::string::npos) {
                 fail(name + " takes no value");
                 break;
             }
-            apply(*spec, {});
+            apply(*entry, {});
             continue;
         }
         std::string value;
@@ -439,7 +439,7 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) {
             fail(name + " needs a value");
             break;
         }
-        apply(*spec, value);
+        apply(*entry, value);
     }
     if (error_.empty() && operands_.size() != 2) {
         fail(operands_.size() < 2 ? "missing URL or SAVE_PATH"
