@@ -5,6 +5,7 @@
 #include "html/local_naming.h"
 #include "html/query_folding.h"
 #include "html/text_utils.h"
+#include "platform/hex_digit.h"
 
 #include <algorithm>
 
@@ -39,19 +40,6 @@ void lowerSchemeAndHostOfAbsolute(std::string& url) {
     }
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Decodes the character reference at the start of `text` ("&amp;",
 // "&#38;", "&#x26;"): the character and the length of the reference, or a
 // length of 0 when `text` starts with no reference this decodes. Numeric
@@ -72,7 +60,7 @@ std::pair<char, std::size_t> characterReference(std::string_view text) {
     // Eight digits are more than any code point needs; longer runs are not
     // decoded, which also keeps the value from overflowing.
     while (pos < text.size() && pos - digitsStart < 8) {
-        const int digit = hex ? hexDigit(text[pos])
+        const int digit = hex ? hexDigitValue(text[pos])
                               : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
         if (digit < 0) {
             break;

@@ -1,15 +1,13 @@
 #include "job/download_history.h"
 
-#include "job/bounded_file_read.h"
-#include "job/text_mode_bytes.h"
-
 #include "job/atomic_file.h"
+#include "job/bounded_file_read.h"
 #include "job/options_store.h"
+#include "job/text_mode_bytes.h"
 #include "platform/user_folders.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

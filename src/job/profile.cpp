@@ -1,25 +1,10 @@
 #include "job/profile.h"
 
+#include "platform/hex_digit.h"
+
 #include <charconv>
 
 namespace lumetta {
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-} // namespace
-
 int32_t Profile::getProfileInt(std::string_view section, std::string_view name,
                                int32_t defaultValue) const {
     const std::optional<std::string> text = readText(section, name);
@@ -50,8 +35,8 @@ std::optional<std::string> Profile::getProfileBinary(std::string_view section,
     std::string bytes;
     bytes.reserve(text->size() / 2);
     for (std::size_t i = 0; i < text->size(); i += 2) {
-        const int high = hexDigit((*text)[i]);
-        const int low = hexDigit((*text)[i + 1]);
+        const int high = hexDigitValue((*text)[i]);
+        const int low = hexDigitValue((*text)[i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

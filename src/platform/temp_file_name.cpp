@@ -1,5 +1,7 @@
 #include "platform/temp_file_name.h"
 
+#include "platform/executable_folder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -19,20 +21,6 @@ bool isFolder(const char* path) {
 bool nameTaken(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string executableFolder() {
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-        return ".";
-    }
-    target.resize(static_cast<std::size_t>(length));
-    const std::size_t slash = target.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : target.substr(0, slash);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/user_folders.h"
 
+#include "platform/executable_folder.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -32,17 +34,6 @@ std::string homeFolder() {
         return found->pw_dir;
     }
     return {};
-}
-
-std::string executableFolder() {
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-        return ".";
-    }
-    target.resize(static_cast<std::size_t>(length));
-    const std::size_t slash = target.rfind('/');
-    return slash == 0 ? std::string("/") : target.substr(0, slash);
 }
 
 std::string userFolder(const char* variable, const char* belowHome) {
