@@ -1,6 +1,7 @@
 #include "book/chm_project_inputs.h"
 
 #include "http/fetcher.h"
+#include "job/job_identity.h"
 #include "job/options_store.h"
 
 namespace lumetta {
@@ -30,9 +31,7 @@ std::string ChmSourceFolder(std::string_view jobPath) {
 }
 
 std::string ChmBookName(std::string_view jobPath) {
-    const std::size_t slash = jobPath.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? jobPath : jobPath.substr(slash + 1);
-    return std::string(name.substr(0, name.find('.')));
+    return jobIdentityFromJobPath(jobPath).projectName;
 }
 
 std::string ChmBookPath(std::string_view jobPath) {

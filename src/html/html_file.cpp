@@ -1,6 +1,7 @@
 #include "html/html_file.h"
 
 #include "html/text_utils.h"
+#include "job/path_parts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -294,14 +295,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 int CHtmlFile::Load(const std::string& path) {
@@ -400,7 +393,7 @@ std::string CHtmlFile::Rendered() const {
 
 int CHtmlFile::Save(const std::string& path) const {
     const std::string out = Rendered();
-    std::string temp = folderOf(path) + "/.lumetta-page-XXXXXX";
+    std::string temp = containingFolder(path) + "/.lumetta-page-XXXXXX";
     Descriptor file(::mkostemp(temp.data(), O_CLOEXEC));
     if (!file.valid()) {
         fail(HTML_SAVE_FAILURE_MESSAGE);

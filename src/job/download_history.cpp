@@ -3,6 +3,7 @@
 #include "job/atomic_file.h"
 #include "job/bounded_file_read.h"
 #include "job/options_store.h"
+#include "job/path_parts.h"
 #include "job/text_mode_bytes.h"
 #include "platform/user_folders.h"
 
@@ -32,14 +33,6 @@ FileRead readHistoryFile(const std::string& path, std::string& bytes) {
 bool fileExists(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
-
-std::string parentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 bool holdsLineFeed(const HistoryRecord& record) {
@@ -106,7 +99,7 @@ std::string DownloadHistory::filePath() const {
 
 bool DownloadHistory::loadHistory() {
     const std::string path = filePath();
-    ensurePrivateFolder(parentFolder(path));
+    ensurePrivateFolder(containingFolder(path));
     std::string bytes;
     const FileRead read = readHistoryFile(path, bytes);
     std::vector<HistoryRecord> kept;
@@ -136,7 +129,7 @@ bool DownloadHistory::saveHistory() {
             bytes = EncodeHistoryFile(records_);
         }
     }
-    if (!ensurePrivateFolder(parentFolder(path))) {
+    if (!ensurePrivateFolder(containingFolder(path))) {
         return false;
     }
     if (bytes.empty()) {

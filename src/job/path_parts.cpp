@@ -18,6 +18,11 @@ std::string_view withoutLastComponent(std::string_view path) {
     return path.substr(0, slash);
 }
 
+std::string containingFolder(std::string_view path) {
+    return path.find('/') == std::string_view::npos ? std::string(".")
+                                                    : std::string(withoutLastComponent(path));
+}
+
 std::string_view nameBeforeFirstDot(std::string_view fileName) {
     return fileName.substr(0, fileName.find('.'));
 }

@@ -2,6 +2,7 @@
 
 #include "job/atomic_file.h"
 #include "job/bounded_file_read.h"
+#include "job/path_parts.h"
 #include "platform/hex_digit.h"
 #include "platform/user_folders.h"
 
@@ -69,14 +70,6 @@ std::string_view trim(std::string_view text) {
 FileRead readProfileFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     return ReadWholeFile(path, MAX_PROFILE_FILE_BYTES, bytes);
-}
-
-std::string parentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace
@@ -218,7 +211,7 @@ bool IniProfile::flush() {
             merged.write(change.section, change.name, change.value);
         }
     }
-    if (!ensurePrivateFolder(parentFolder(path_)) ||
+    if (!ensurePrivateFolder(containingFolder(path_)) ||
         !WriteFileAtomically(path_, FormatIniText(merged))) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "job/secret_box.h"
 
+#include "job/path_parts.h"
 #include "platform/user_folders.h"
 
 #include <algorithm>
@@ -71,18 +72,10 @@ KeyRead readKeyFile(const std::string& path, Key& key) {
     return result;
 }
 
-std::string parentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // Writes a new random key under a temporary name and links it into place.
 // When another process linked its key first, that key is the one loaded.
 bool createKeyFile(const std::string& path, Key& key) {
-    if (!ensurePrivateFolder(parentFolder(path))) {
+    if (!ensurePrivateFolder(containingFolder(path))) {
         return false;
     }
     crypto_secretbox_keygen(key.data());
