@@ -224,6 +224,11 @@ void TWebSession::restartWorker(TWebTask& worker) {
     worker.createThread(this);
 }
 
+void TWebSession::countQueuedUrls() {
+    queuedUrls = static_cast<uint32_t>((pageQueue.written() - pageQueue.taken()) +
+                                       (resourceQueue.written() - resourceQueue.taken()));
+}
+
 bool TWebSession::allIdle() const {
     for (const auto& worker : workers) {
         if (worker->getState() != STATE_IDLE) {
@@ -390,8 +395,7 @@ void TWebSession::run() {
             continue;
         }
         takeBack();
-        queuedUrls = static_cast<uint32_t>((pageQueue.written() - pageQueue.taken()) +
-                                           (resourceQueue.written() - resourceQueue.taken()));
+        countQueuedUrls();
         const DownloadOptions& opts = options();
         const bool idle = allIdle();
         if (opts.ENABLE_LIMIT == 1 && totalBytes >= maxTotalBytes && idle) {
@@ -409,8 +413,7 @@ void TWebSession::run() {
             break;
         }
         dispatch();
-        queuedUrls = static_cast<uint32_t>((pageQueue.written() - pageQueue.taken()) +
-                                           (resourceQueue.written() - resourceQueue.taken()));
+        countQueuedUrls();
         parkFor(ROUND_WAIT);
     }
     endOfJob();

@@ -167,6 +167,8 @@ public:
 
 private:
     bool allIdle() const;
+    // Publishes the number of URL lines still queued (queuedUrls).
+    void countQueuedUrls();
     // One take-back pass; one dispatch pass.
     void takeBack();
     void dispatch();
