@@ -6,6 +6,7 @@
 #include "book/text_page_decoding.h"
 #include "book/text_rendered_text.h"
 #include "html/folder_paths.h"
+#include "platform/path_entry.h"
 #include "platform/temp_file_name.h"
 
 #include <algorithm>
@@ -80,11 +81,6 @@ std::optional<std::string> readPage(std::string_view pagePath) {
     return bytes;
 }
 
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::size_t characterCount(std::string_view utf8) {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -126,10 +122,10 @@ std::optional<std::string> textFilePath(std::string_view pagePath, std::string t
     }
     name = fittingName(std::move(name));
     std::string path = folder + name + ".txt";
-    if (exists(path)) {
+    if (PathEntryExists(path)) {
         path = MakeTempFileName(folder, name, "txt");
     }
-    if (exists(path)) {
+    if (PathEntryExists(path)) {
         return std::nullopt;
     }
     return path;

@@ -2,9 +2,7 @@
 
 #include "html/query_folding.h"
 #include "html/text_utils.h"
-
-#include <filesystem>
-#include <system_error>
+#include "platform/path_entry.h"
 
 namespace lumetta {
 namespace {
@@ -47,16 +45,6 @@ int typeFlagIndex(int32_t typeCode) {
 // At least two labels on each side, or the comparison is refused.
 bool bothHaveTwoLabels(const std::vector<std::string>& root, const std::vector<std::string>& link) {
     return root.size() >= 2 && link.size() >= 2;
-}
-
-// Anything at all at `path`: a file, a folder, even a dangling link. An
-// empty path (a URL that cannot be named) has nothing.
-bool localEntryExists(const std::string& path) {
-    if (path.empty()) {
-        return false;
-    }
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 // A control byte beyond the largest depth in front of the URL is a depth
@@ -156,7 +144,7 @@ void queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds
         if (!admitType(queues.options, record.typeCode)) {
             continue;
         }
-        if (localEntryExists(LocalPathForUrl(queues.naming, FoldQuery(record.text)))) {
+        if (PathEntryExists(LocalPathForUrl(queues.naming, FoldQuery(record.text)))) {
             continue;
         }
         CBufferFile* queue = targetQueue(record, mode, kinds, queues);

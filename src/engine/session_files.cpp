@@ -8,16 +8,10 @@
 #include "job/atomic_file.h"
 #include "job/job_file.h"
 #include "job/options_store.h"
-
-#include <sys/stat.h>
+#include "platform/path_entry.h"
 
 namespace lumetta {
 namespace {
-
-bool existsAt(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
-}
 
 // A local path as a file: URL (RFC 8089), bytes outside the unreserved set
 // percent-encoded.
@@ -54,7 +48,7 @@ int TWebSession::saveJobFile() {
     std::string line;
     for (int32_t i = 0; i < handedOut && pageQueue.readNext(line); ++i) {
         URL_RECORD entry = parseUrlLine(line);
-        if (existsAt(LocalPathForUrl(namingContext, FoldQuery(entry.text)))) {
+        if (PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(entry.text)))) {
             job.done.push_back(line);
         }
     }

@@ -6,10 +6,10 @@
 #include "html/query_folding.h"
 #include "http/fetcher.h"
 #include "job/options_store.h"
+#include "platform/path_entry.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetta {
@@ -35,11 +35,6 @@ uint64_t parseContentLength(const std::string& text) {
         value = value * 10 + static_cast<uint64_t>(text[i] - '0');
     }
     return negative ? 0 : value;
-}
-
-bool pathExists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // Creates (or truncates) the file for binary writing, never through a link.
@@ -99,7 +94,7 @@ int TWebTask::startFetch() {
     url.localPath = owner != nullptr ? LocalPathForUrl(owner->namingContext, FoldQuery(url.text))
                                      : std::string();
     const std::string& path = url.localPath;
-    if (!path.empty() && pathExists(path)) {
+    if (!path.empty() && PathEntryExists(path)) {
         lastError = FETCH_ERR_EXISTS;
         setState(STATE_IDLE);
         return 1;

@@ -1,6 +1,7 @@
 #include "platform/temp_file_name.h"
 
 #include "platform/executable_folder.h"
+#include "platform/path_entry.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,13 +15,6 @@ namespace {
 bool isFolder(const char* path) {
     struct stat info {};
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Anything that lstat can see, including a dangling symbolic link, takes the
-// name. A name that cannot be examined at all counts as free.
-bool nameTaken(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 } // namespace
@@ -50,7 +44,7 @@ std::string MakeTempFileName(std::optional<std::string_view> folder,
     constexpr int32_t last = std::numeric_limits<int32_t>::max();
     for (int32_t n = 0;; ++n) {
         std::string candidate = base + std::to_string(n) + suffix;
-        if (n == last || !nameTaken(candidate)) {
+        if (n == last || !PathEntryExists(candidate)) {
             return candidate;
         }
     }
