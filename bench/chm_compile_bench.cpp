@@ -11,7 +11,7 @@
 // the child). chmcmd is skipped when it is not installed. Both books are
 // checked with `7z t`.
 #include "book/chm/native_chm_compiler.h"
-#include "book/chm_cmd_compiler.h"
+#include "book/chm/chm_cmd_compiler.h"
 
 #include <algorithm>
 #include <chrono>

@@ -15,7 +15,7 @@
 // is its own; a step that takes longer than STEP_TIME_LIMIT is stopped and
 // shown as "stop". Prints seconds per MB and the peak memory in MB for each
 // pattern, step and size: flat rows mean linear steps.
-#include "book/text_conversion.h"
+#include "book/text/text_conversion.h"
 #include "engine/link_repair.h"
 #include "engine/page_rewriting.h"
 #include "html/html_file.h"

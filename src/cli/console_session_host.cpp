@@ -1,6 +1,6 @@
 #include "cli/console_session_host.h"
 
-#include "book/chm_builder.h"
+#include "book/chm/chm_builder.h"
 #include "engine/web_session.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "cli/download_run.h"
 
-#include "book/text_conversion.h"
+#include "book/text/text_conversion.h"
 
 #include "cli/audit_prompt.h"
 #include "cli/console_session_host.h"

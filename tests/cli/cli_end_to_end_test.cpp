@@ -2,7 +2,7 @@
 // loopback, and the mirror is checked page by page and link by link.
 #include "cli_process.h"
 
-#include "book/chm_builder.h"
+#include "book/chm/chm_builder.h"
 #include "engine/url_record.h"
 #include "html/local_naming.h"
 #include "html/query_folding.h"

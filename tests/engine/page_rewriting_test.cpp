@@ -1,6 +1,6 @@
 #include "engine/page_rewriting.h"
 
-#include "book/chm_title_charset.h"
+#include "book/chm/chm_title_charset.h"
 #include "html/charset_decoding.h"
 #include "html/default_page_names.h"
 #include "html/html_file.h"

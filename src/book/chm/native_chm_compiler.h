@@ -26,7 +26,7 @@
 #pragma once
 
 #include "book/chm/lzx_compressor.h"
-#include "book/chm_compiler.h"
+#include "book/chm/chm_compiler.h"
 
 #include <cstdint>
 #include <optional>

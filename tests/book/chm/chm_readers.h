@@ -4,7 +4,7 @@
 // with their bytes, or says why it could not.
 #pragma once
 
-#include "book/chm_test_support.h"
+#include "book/chm/chm_test_support.h"
 #include "platform/test_temp_folder.h"
 
 #include <chm_lib.h>

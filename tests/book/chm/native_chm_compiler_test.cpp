@@ -1,8 +1,8 @@
 #include "book/chm/native_chm_compiler.h"
 
 #include "book/chm/chm_readers.h"
-#include "book/chm_project_writer.h"
-#include "book/chm_test_support.h"
+#include "book/chm/chm_project_writer.h"
+#include "book/chm/chm_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,286 @@
+#include "book/chm/chm_project_writer.h"
+
+#include "book/chm/chm_entry_names.h"
+#include "book/chm/chm_page_language.h"
+#include "engine/partial_download.h"
+#include "engine/url_record.h"
+#include "html/html_file.h"
+#include "html/local_naming.h"
+#include "html/page_file.h"
+#include "html/query_folding.h"
+#include "job/job_file.h"
+#include "platform/temp_file_name.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <vector>
+
+#ifndef LUMETTA_CHM_TITLE_CREDIT
+#define LUMETTA_CHM_TITLE_CREDIT "Web Site Books"
+#endif
+
+namespace lumetta {
+namespace {
+
+constexpr std::string_view TEMP_PREFIX = "~temp";
+
+constexpr std::string_view CONTENTS_HEADER =
+    "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<HTML>\n<HEAD>\n"
+    "<meta name=\"GENERATOR\" content=\"Lumetta 1.0 \">\n<!-- Sitemap 1.0 -->\n"
+    "</HEAD><BODY>\n<OBJECT type=\"text/site properties\">\n"
+    "<param name=\"ImageType\" value=\"book\">\n</OBJECT>\n <UL>";
+constexpr std::string_view CONTENTS_FOOTER = "</UL></BODY></HTML>";
+constexpr std::string_view INDEX_HEADER = "<HTML>\n<HEAD>\n</HEAD>\n<BODY>\n<UL>\n";
+constexpr std::string_view INDEX_FOOTER = "</UL>\n</BODY>\n</HTML>";
+constexpr std::string_view ENTRY_START = "<LI> <OBJECT type=\"text/sitemap\">\n";
+
+// Writes `text` with every LF stored as CR LF, creating or truncating the
+// file. False when the file cannot be written completely.
+bool writeTextFile(const std::string& path, std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(c);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads what the job file holds; a file cut short gives what was read
+// before the cut. False when it cannot be opened.
+bool readJob(const std::string& jobPath, JobFileContents& job) {
+    std::ifstream in(jobPath, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DecodeJobFile(bytes, job);
+    return true;
+}
+
+// The file in which the crawl saved the URL of `line` (a URL line, depth
+// byte allowed); empty when the URL cannot be named.
+std::string localPathOfLine(const std::string& sourceFolder, std::string_view line) {
+    return LocalPathForUrl(NamingContext{sourceFolder}, FoldQuery(parseUrlLine(line).text));
+}
+
+std::string_view extensionOf(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+bool skippedByExtension(std::string_view name) {
+    const std::string_view extension = extensionOf(name);
+    return std::find(CONTENTS_SKIPPED_EXTENSIONS.begin(), CONTENTS_SKIPPED_EXTENSIONS.end(),
+                     extension) != CONTENTS_SKIPPED_EXTENSIONS.end();
+}
+
+std::vector<std::string> sortedFolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void appendFolder(const std::string& folder, std::string& output, int32_t ansiCodePage, int depth) {
+    for (const std::string& name : sortedFolderNames(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            output += ENTRY_START;
+            output += "<param name=\"Name\" value=\"" + FileEntryName(path, ansiCodePage) + "\">\n";
+            output += "</OBJECT>\n<UL>";
+            if (depth < MAX_CONTENTS_DEPTH) {
+                appendFolder(path, output, ansiCodePage, depth + 1);
+            }
+            output += "</UL>\n";
+            continue;
+        }
+        // A partial file is a download that never ended (an interrupted
+        // run left it): no part of the book.
+        if (!S_ISREG(info.st_mode) || IsPartialDownloadName(name) || skippedByExtension(name) ||
+            !FileHasContent(path)) {
+            continue;
+        }
+        std::string entryName;
+        if (IsPageFile(path)) {
+            CHtmlFile page;
+            if (page.Load(path) != 0) {
+                continue;
+            }
+            entryName = PageEntryName(page, path, ansiCodePage);
+        } else {
+            entryName = FileEntryName(path, ansiCodePage);
+        }
+        output += ENTRY_START;
+        output += " <param name=\"Name\" value=\"" + entryName + "\">\n";
+        output += " <param name=\"Local\" value=\"" + path + "\">\n</OBJECT>\n";
+    }
+}
+
+// The book's first page: the root page's file in auto mode; in collection
+// mode the collection index page, else the first collected page, else
+// empty.
+std::string defaultTopicOf(const std::string& folder, const JobFileContents& job,
+                           const ChmProjectInputs& inputs) {
+    if (inputs.workMode == 1) {
+        return localPathOfLine(folder, job.root);
+    }
+    if (!inputs.collectionIndexPage.empty()) {
+        return inputs.collectionIndexPage;
+    }
+    return inputs.collectedPages.empty() ? std::string() : inputs.collectedPages.front();
+}
+
+int32_t bookLanguageOf(const std::string& folder, const JobFileContents& job,
+                       const ChmProjectInputs& inputs) {
+    const std::string topic = defaultTopicOf(folder, job, inputs);
+    return BookLanguageId(inputs, topic.empty() ? std::string() : PageFileLanguage(topic));
+}
+
+char hexDigit(unsigned value) {
+    return "0123456789abcdef"[value & 0xF];
+}
+
+// "%x": lower-case hexadecimal without leading zeros.
+std::string lowerHex(int32_t value) {
+    auto bits = static_cast<uint32_t>(value);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), hexDigit(bits));
+        bits >>= 4;
+    } while (bits != 0);
+    return digits;
+}
+
+} // namespace
+
+std::string_view ChmTitleCredit() {
+    return LUMETTA_CHM_TITLE_CREDIT;
+}
+
+void AppendFolderEntries(const std::string& folder, std::string& output, int32_t ansiCodePage) {
+    std::string start = folder;
+    while (start.size() > 1 && start.back() == '/') {
+        start.pop_back();
+    }
+    appendFolder(start, output, ansiCodePage, 0);
+}
+
+std::string WriteContentsFile(const std::string& jobPath, const ChmProjectInputs& inputs) {
+    const std::string folder = ChmSourceFolder(jobPath);
+    if (folder.empty()) {
+        return {};
+    }
+    // A job file that cannot be read names no root page; the language then
+    // comes from the content language or the user's default.
+    JobFileContents job;
+    readJob(jobPath, job);
+    std::string text(CONTENTS_HEADER);
+    AppendFolderEntries(folder, text, AnsiCodePageOfLanguage(bookLanguageOf(folder, job, inputs)));
+    text += CONTENTS_FOOTER;
+    const std::string path = MakeTempFileName(folder, TEMP_PREFIX, "hhc");
+    return writeTextFile(path, text) ? path : std::string();
+}
+
+std::string WriteIndexFile(const std::string& jobPath, const ChmProjectInputs& inputs) {
+    const std::string folder = ChmSourceFolder(jobPath);
+    JobFileContents job;
+    if (folder.empty() || !readJob(jobPath, job)) {
+        return {};
+    }
+    const int32_t ansiCodePage = AnsiCodePageOfLanguage(bookLanguageOf(folder, job, inputs));
+    std::string text(INDEX_HEADER);
+    for (const std::string& line : job.done) {
+        if (line.size() < 3) {
+            continue;
+        }
+        // A file under its final name is a whole download (the fetcher
+        // renames it only at its end), so a page without "</html>" is whole
+        // too and has its entry.
+        const std::string local = localPathOfLine(folder, line);
+        CHtmlFile page;
+        if (local.empty() || page.Load(local) != 0) {
+            continue;
+        }
+        text += ENTRY_START;
+        text +=
+            "<param name=\"Name\" value=\"" + PageEntryName(page, local, ansiCodePage) + "\">\n";
+        text += "<param name=\"Local\" value=\"" + local + "\"></OBJECT>";
+    }
+    text += INDEX_FOOTER;
+    const std::string path = MakeTempFileName(folder, TEMP_PREFIX, "hhk");
+    return writeTextFile(path, text) ? path : std::string();
+}
+
+std::string WriteProjectFile(const std::string& jobPath, const std::string& contentsName,
+                             const std::string& indexName, const ChmProjectInputs& inputs) {
+    const std::string folder = ChmSourceFolder(jobPath);
+    JobFileContents job;
+    if (folder.empty() || !readJob(jobPath, job) || job.done.empty()) {
+        return {};
+    }
+    const bool autoMode = inputs.workMode == 1;
+    const std::string topic = defaultTopicOf(folder, job, inputs);
+
+    std::string text = "[OPTIONS]\nCompatibility=1.1 or later\n";
+    text += "Compiled file=" + ChmBookName(jobPath) + ".chm\n";
+    text += "Contents file=" + contentsName + "\n";
+    text += "Default Window=winmy\n";
+    text += "Default topic=" + topic + "\n";
+    text += "Display compile progress=Yes\n";
+    text += "Index file=" + indexName + "\n";
+    text += "Language=0x" + lowerHex(bookLanguageOf(folder, job, inputs)) + "\n";
+    text += "Title=Powered By Lumetta-" + std::string(ChmTitleCredit()) + "\n[WINDOWS]\n";
+    text += "winmy=,\"" + contentsName + "\",\"" + indexName + "\",\"" + topic + "\",\"" + topic +
+            "\",,,,,0x2120,,0x106e,,0x10c30000,0x22000,,,,,0\n\n\n";
+    text += "[FILES]\n";
+    if (!autoMode) {
+        if (!inputs.collectionIndexPage.empty()) {
+            text += inputs.collectionIndexPage + "\n";
+            for (const std::string& page : inputs.collectedPages) {
+                text += page + "\n";
+            }
+        } else {
+            text +=
+                (inputs.collectedPages.empty() ? std::string() : inputs.collectedPages.front()) +
+                "\n";
+        }
+    }
+    for (const std::string& line : job.done) {
+        const std::string local = localPathOfLine(folder, line);
+        if (FileHasContent(local)) {
+            text += local + "\n";
+        }
+    }
+    const std::string path = MakeTempFileName(folder, TEMP_PREFIX, "hhp");
+    return writeTextFile(path, text) ? path : std::string();
+}
+
+} // namespace lumetta

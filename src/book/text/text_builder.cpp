@@ -1,0 +1,88 @@
+#include "book/text/text_builder.h"
+
+#include <algorithm>
+
+namespace lumetta {
+namespace {
+
+bool isCollapsibleSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+} // namespace
+
+void TextBuilder::requireLineBreaks(int count) {
+    owedBreaks_ = std::max(owedBreaks_, count);
+    lineEdge();
+}
+
+void TextBuilder::addBreak(char c) {
+    payOwedBreaks();
+    text_ += c;
+    lineEdge();
+}
+
+void TextBuilder::lineEdge() {
+    blankPending_ = false;
+    atLineEdge_ = true;
+}
+
+void TextBuilder::addText(std::string_view text, WhiteSpace whiteSpace) {
+    switch (whiteSpace) {
+    case WhiteSpace::Preserve:
+        addPreformatted(text);
+        return;
+    case WhiteSpace::PreserveBreaks:
+        // Each line break is kept; blanks around it are dropped.
+        while (true) {
+            const std::size_t lineEnd = text.find('\n');
+            addCollapsed(text.substr(0, lineEnd));
+            if (lineEnd == std::string_view::npos) {
+                return;
+            }
+            addBreak('\n');
+            text.remove_prefix(lineEnd + 1);
+        }
+    case WhiteSpace::Collapse:
+        addCollapsed(text);
+        return;
+    }
+}
+
+void TextBuilder::addCollapsed(std::string_view text) {
+    for (char c : text) {
+        if (isCollapsibleSpace(c)) {
+            blankPending_ = blankPending_ || !atLineEdge_;
+            continue;
+        }
+        payOwedBreaks();
+        if (blankPending_) {
+            text_ += ' ';
+            blankPending_ = false;
+        }
+        text_ += c;
+        atLineEdge_ = false;
+    }
+}
+
+void TextBuilder::addPreformatted(std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    payOwedBreaks();
+    if (blankPending_) {
+        text_ += ' ';
+        blankPending_ = false;
+    }
+    text_ += text;
+    atLineEdge_ = text.back() == '\n';
+}
+
+void TextBuilder::payOwedBreaks() {
+    if (!text_.empty()) {
+        text_.append(static_cast<std::size_t>(owedBreaks_), '\n');
+    }
+    owedBreaks_ = 0;
+}
+
+} // namespace lumetta
