@@ -32,6 +32,7 @@ enum class Option {
     Output,
     Open,
     Shutdown,
+    Restart,
     Help,
     Version,
 };
@@ -62,6 +63,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--output", Option::Output, true},
     {"--open", Option::Open, false},
     {"--shutdown", Option::Shutdown, false},
+    {"--restart", Option::Restart, false},
     {"--help", Option::Help, false},
     {"-h", Option::Help, false},
     {"--version", Option::Version, false},
@@ -335,6 +337,9 @@ bool Parser::apply(const OptionEntry& entry, std::string_view value) {
     case Option::Open:
         request_.open = true;
         return true;
+    case Option::Restart:
+        request_.restart = true;
+        return true;
     case Option::Shutdown:
         request_.system.MACHINE_SHUTDOWN = 1;
         return true;
@@ -503,9 +508,19 @@ std::string usageText(const StartingOptions& start) {
             "to each other locally and cleans scripts out of them.\n"
             "\n"
             "  URL        the root page; \"http://\" is added when no scheme is given\n"
-            "  SAVE_PATH  an absolute path <folder>/<name>.job; the project goes to\n"
-            "             <folder>/<name>/, the mirror and the job file to\n"
-            "             <folder>/<name>/<name>_WEB_SRC/. A file at SAVE_PATH is deleted.\n"
+            "  SAVE_PATH  an absolute path <folder>/<file>; the project name <name> is\n"
+            "             <file> up to its first dot (my.site.v2.job gives my). The\n"
+            "             project goes to <folder>/<name>/, the mirror and the job file\n"
+            "             to <folder>/<name>/<name>_WEB_SRC/. A file at SAVE_PATH is\n"
+            "             deleted.\n"
+            "\n"
+            "A run on a save path that an earlier run left unfinished (cancelled,\n"
+            "killed) continues it: the URLs its job file still queues are fetched, the\n"
+            "files in the mirror are kept, and the links of its pages are followed to\n"
+            "whatever is missing. Rerun on a finished job, it fetches only what is\n"
+            "missing. One run at a time works on a project.\n"
+            "  --restart          start from URL and ignore the queue of the old job\n"
+            "                     file (the files in the mirror are still kept)\n"
             "\n"
             "What to download:\n"
             "  --mode N           1 every link, down to --depth levels below the root\n"
@@ -588,6 +603,7 @@ std::string usageText(const StartingOptions& start) {
             "  0    the download finished\n"
             "  1    nothing usable was downloaded (the message says why)\n"
             "  2    invalid arguments, URL or save path\n"
+            "  75   another run is working on the same project (the message names it)\n"
             "  130  cancelled with Ctrl+C (the job file was written)\n";
     return text.str();
 }

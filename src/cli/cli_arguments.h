@@ -18,9 +18,11 @@
 namespace lumetta::cli {
 
 // Exit codes of lumetta-cli.
-inline constexpr int EXIT_FINISHED = 0;    // the job ended normally
-inline constexpr int EXIT_JOB_FAILED = 1;  // the job got nothing (end-of-job message)
-inline constexpr int EXIT_USAGE = 2;       // bad arguments, URL or save path
+inline constexpr int EXIT_FINISHED = 0;   // the job ended normally
+inline constexpr int EXIT_JOB_FAILED = 1; // the job got nothing (end-of-job message)
+inline constexpr int EXIT_USAGE = 2;      // bad arguments, URL or save path
+// Another run holds the project's lock (a temporary failure: try again).
+inline constexpr int EXIT_PROJECT_LOCKED = 75;
 inline constexpr int EXIT_CANCELLED = 130; // Ctrl+C: cancelled, job file written
 
 // The environment variable that holds the proxy password.
@@ -46,6 +48,8 @@ struct CliRequest {
     bool quiet = false;
     // --open: show the result with the desktop's default program when done.
     bool open = false;
+    // --restart: the queue of an earlier run's job file is ignored.
+    bool restart = false;
     // --proxy-user was given: the password must come from the environment
     // or a prompt before the run.
     bool needsProxyPassword = false;

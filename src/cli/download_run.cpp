@@ -10,8 +10,10 @@
 #include "html/folder_paths.h"
 #include "html/local_naming.h"
 #include "html/query_folding.h"
+#include "job/job_file.h"
 #include "job/job_path.h"
 #include "job/options_store.h"
+#include "job/project_lock.h"
 
 #include <atomic>
 #include <chrono>
@@ -140,6 +142,7 @@ int DownloadRun::run(int32_t threadCount) {
         say("cannot remove the old list of failed URLs: " + failedUrlsPath(jobPath_));
     }
     begin_ = Clock::now();
+    session_.setRestart(request_.restart);
     {
         SignalsBlockedForNewThreads blocked;
         session_.start(request_.url, jobPath_, threadCount);
@@ -147,6 +150,10 @@ int DownloadRun::run(int32_t threadCount) {
     if (!session_.hasThread()) {
         say("the crawl session could not start a thread");
         return EXIT_JOB_FAILED;
+    }
+    if (session_.resumedUrls.load() > 0 && display_.style() != ProgressStyle::Quiet) {
+        display_.printLine(streams_.out, "resuming " + plural(session_.resumedUrls.load(),
+                                                              "queued URL", "queued URLs"));
     }
     session_.enableProgress();
     session_.resumeAll();
@@ -255,6 +262,25 @@ int runDownload(const CliRequest& request, ProgressStyle style, const RunStreams
     OptionsStore& store = OptionsStore::instance();
     store.setDownloadOptions(request.download);
     store.setSystemOptions(request.system);
+    // One run per project, held until this function returns. A lock that
+    // cannot be made (no project folder can be created) is left to the run,
+    // which then fails on the same folder and says so.
+    ProjectLock lock;
+    if (lock.acquire(jobPathFromSavePath(request.savePath)) == ProjectLock::Result::Busy) {
+        const std::string holder = lock.holder().empty() ? "another run" : lock.holder();
+        std::fprintf(streams.err, "lumetta-cli: another run is working on the project of %s (%s)\n",
+                     TerminalProgress::printable(request.savePath).c_str(),
+                     TerminalProgress::printable(holder).c_str());
+        return EXIT_PROJECT_LOCKED;
+    }
+    const std::string jobPath = jobPathFromSavePath(request.savePath);
+    for (const std::string& other : OtherJobFilesBeside(jobPath)) {
+        std::fprintf(streams.err,
+                     "lumetta-cli: warning: the job %s shares its project folder and mirror "
+                     "with the job %s (the project name is the name up to its first dot)\n",
+                     TerminalProgress::printable(FileNameOfPath(jobPath)).c_str(),
+                     TerminalProgress::printable(other).c_str());
+    }
     if (!removeFileAtSavePath(request.savePath)) {
         std::fprintf(streams.err, "lumetta-cli: cannot delete the file at the save path %s\n",
                      TerminalProgress::printable(request.savePath).c_str());

@@ -1,11 +1,16 @@
 // One download of lumetta-cli from start to summary: the auto-mode start,
 // the progress loop, the cancel on Ctrl+C, and the exit code.
 //
-// Start: the request's option records become the process-wide records, a
-// file at the save path is deleted, the job path follows from the save path,
+// Start: the request's option records become the process-wide records, the
+// project's lock is taken (another run holding it ends this one at once
+// with EXIT_PROJECT_LOCKED), job files of other names sharing the project
+// folder are warned of, a file at the save path is deleted, the job path
+// follows from the save path,
 // and a new crawl session is started with one worker per configured thread
 // (the engine's threads are created with SIGINT and SIGTERM blocked, so the
-// signals reach the main thread only).
+// signals reach the main thread only). The session resumes what an earlier
+// run left (unless --restart), and "resuming N queued URLs" is printed
+// when it took over queued URLs.
 //
 // The main thread then waits for the job to end, redrawing the progress
 // display between waits. A job ends on its own in one of two ways: it
@@ -43,7 +48,8 @@ struct RunStreams {
 
 // Runs `request`, whose URL and save path have passed validateRootUrl and
 // validateSavePath and whose proxy password is in place. Returns the exit
-// code (EXIT_FINISHED, EXIT_JOB_FAILED, EXIT_CANCELLED).
+// code (EXIT_FINISHED, EXIT_JOB_FAILED, EXIT_CANCELLED, EXIT_PROJECT_LOCKED,
+// EXIT_USAGE).
 int runDownload(const CliRequest& request, ProgressStyle style, const RunStreams& streams,
                 InterruptSignal& interrupt);
 

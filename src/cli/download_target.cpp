@@ -56,8 +56,10 @@ bool validateSavePath(std::string& path) {
     if (path.empty() || path.front() != '/' || hasControlBytes(path)) {
         return false;
     }
+    // Any name Linux allows (it holds no "/" and, checked above, no control
+    // byte), as long as it gives a project name.
     const std::string name = FileNameOfPath(path);
-    if (!IsValidFileName(name) || name.front() == '.') {
+    if (name.empty() || name.front() == '.') {
         return false;
     }
     return IsValidFolderPath(FolderOfPath(path));

@@ -43,7 +43,49 @@ CBufferFile::~CBufferFile() {
         return;
     }
     std::fclose(file_);
-    ::unlink(path_.c_str());
+    if (!kept_) {
+        ::unlink(path_.c_str());
+    }
+}
+
+bool CBufferFile::openKept(const std::string& path) {
+    if (file_ != nullptr) {
+        return true;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    std::FILE* file = ::fdopen(fd, "r+b");
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    // Count the whole lines; what follows the last line end is a torn write.
+    int32_t lines = 0;
+    uint64_t end = 0;
+    uint64_t pos = 0;
+    int c = 0;
+    while ((c = std::getc(file)) != EOF) {
+        ++pos;
+        if (c == '\n') {
+            ++lines;
+            end = pos;
+        }
+    }
+    if (std::ferror(file) != 0 || (pos != end && ::ftruncate(fd, static_cast<off_t>(end)) != 0)) {
+        std::fclose(file);
+        return false;
+    }
+    file_ = file;
+    path_ = path;
+    written_ = lines;
+    taken_ = 0;
+    readPos_ = 0;
+    endPos_ = end;
+    failed_ = false;
+    kept_ = true;
+    return true;
 }
 
 bool CBufferFile::create() {
@@ -99,6 +141,41 @@ bool CBufferFile::append(std::string_view text) {
     endPos_ += line.size();
     ++written_;
     return true;
+}
+
+bool CBufferFile::appendAll(const std::vector<std::string>& lines) {
+    if (file_ == nullptr || failed_) {
+        return false;
+    }
+    std::string block;
+    for (const std::string& line : lines) {
+        block += storedLine(line);
+    }
+    if (::fseeko(file_, static_cast<off_t>(endPos_), SEEK_SET) != 0 ||
+        std::fwrite(block.data(), 1, block.size(), file_) != block.size() ||
+        std::fflush(file_) != 0) {
+        failed_ = true;
+        return false;
+    }
+    endPos_ += block.size();
+    written_ += static_cast<int32_t>(lines.size());
+    return true;
+}
+
+bool CBufferFile::readAt(uint64_t& pos, std::string& out) {
+    if (file_ == nullptr || pos >= endPos_) {
+        return false;
+    }
+    const uint64_t cursor = readPos_;
+    const int32_t taken = taken_;
+    readPos_ = pos;
+    const bool read = readNext(out);
+    if (read) {
+        pos = readPos_;
+    }
+    readPos_ = cursor;
+    taken_ = taken;
+    return read;
 }
 
 bool CBufferFile::readNext(std::string& out) {

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetta {
 
@@ -58,12 +59,29 @@ public:
     // returns true.
     bool create();
 
+    // Opens the line file at `path` to keep (it is not deleted when closed),
+    // creating it when it does not exist. The entries already in it count as
+    // written; a last line without its line end (a write cut off by an
+    // abrupt end) is cut away. False when the file cannot be opened; no
+    // fatal error is reported then. On a file that is open already it does
+    // nothing and returns true.
+    bool openKept(const std::string& path);
+
     bool isOpen() const { return file_ != nullptr; }
 
     // Writes one entry after the last one. False when the file is not open,
     // has failed before, or the write failed now (then nothing is counted
     // and the file is failed).
     bool append(std::string_view text);
+
+    // Writes the entries of `lines` after the last one in one write, each as
+    // append() writes it. False (and nothing counted) as for append().
+    bool appendAll(const std::vector<std::string>& lines);
+
+    // Reads the entry that starts at byte `pos` into `out` and moves `pos`
+    // past it; the read cursor does not move. False when `pos` is not before
+    // endPos() or the entry cannot be read back.
+    bool readAt(uint64_t& pos, std::string& out);
 
     // Reads the entry at the read cursor into `out` without its line end and
     // advances the cursor. False, with `out` unchanged, when the file is not
@@ -98,6 +116,7 @@ private:
     uint64_t readPos_ = 0; // byte position of the next entry to read
     uint64_t endPos_ = 0;  // byte position just after the last entry
     bool failed_ = false;
+    bool kept_ = false; // opened with openKept: never deleted
     std::FILE* file_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "html/link_resolution.h"
 #include "html/query_folding.h"
 #include "html/url_encoding.h"
+#include "job/atomic_file.h"
 #include "platform/hex_digit.h"
 #include "platform/path_entry.h"
 #include "platform/percent_decoding.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 namespace lumetta {
 namespace {
@@ -49,43 +52,167 @@ std::string nameInSource(const NamingContext& naming, std::string_view path) {
     return std::string(path.substr(folder.size()));
 }
 
-// Rewrites the links of one page that reach a missing target; returns how
-// many were changed.
-uint32_t repairPage(const NamingContext& naming, const std::string& pagePath,
-                    const std::unordered_map<uint64_t, std::string>& missing) {
+// The text of an attribute value as AttributeText wrote it, back to the
+// value: the references it writes ("&amp;", "&quot;", "&#39;") decoded.
+std::string attributeValue(std::string_view text) {
+    std::string value;
+    value.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            const std::pair<std::string_view, char> references[] = {
+                {"&amp;", '&'}, {"&quot;", '"'}, {"&#34;", '"'}, {"&#39;", '\''}};
+            bool decoded = false;
+            for (const auto& [reference, c] : references) {
+                if (text.substr(i).starts_with(reference)) {
+                    value.push_back(c);
+                    i += reference.size() - 1;
+                    decoded = true;
+                    break;
+                }
+            }
+            if (decoded) {
+                continue;
+            }
+        }
+        value.push_back(text[i]);
+    }
+    return value;
+}
+
+// Where the fragment of an attribute text starts: its first "#" that is not
+// part of a numeric character reference ("&#39;"); npos when it has none.
+std::size_t fragmentStart(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '#') {
+            const std::size_t end = text.find(';', i);
+            if (end != std::string_view::npos) {
+                i = end;
+                continue;
+            }
+        }
+        if (text[i] == '#') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// `link` (a local link or a URL) with the fragment the value had, as the
+// text of an attribute with `quote`. The fragment is attribute text already,
+// as the page has it; an unquoted value may get quotes, and then the
+// fragment goes inside.
+std::string withFragment(const std::string& link, const std::string& oldValue, char quote) {
+    const std::size_t hash = fragmentStart(oldValue);
+    const std::string fragment = hash == std::string::npos ? std::string() : oldValue.substr(hash);
+    return quote != 0 ? AttributeText(link, quote) + fragment : AttributeText(link + fragment, 0);
+}
+
+struct PageChanges {
+    uint32_t madeAbsolute = 0;
+    uint32_t madeLocal = 0;
+};
+
+// Rewrites the links of one page: those that reach a missing target (hash
+// of its local name -> URL) become the target's URL; those written as the
+// URL of a target that has come since (URL -> local path) become local
+// links again.
+PageChanges repairPage(const NamingContext& naming, const std::string& pagePath,
+                       const std::unordered_map<uint64_t, std::string>& missing,
+                       const std::unordered_map<std::string, std::string>& came) {
+    PageChanges changes;
     const std::string pageName = nameInSource(naming, pagePath);
     if (pageName.empty()) {
-        return 0;
+        return changes;
     }
     CHtmlFile html;
     if (html.Load(pagePath) != 0) {
-        return 0;
+        return changes;
     }
-    uint32_t changed = 0;
+    const fs::path pageFolder = fs::path(pagePath).parent_path();
     for (std::string_view attribute : {"src", "href"}) {
         for (HTML_ITEM& item : html.GetAttributes(attribute)) {
-            const std::string name = LinkedLocalName(pageName, item.value);
-            if (name.empty()) {
+            // The value as written, "&amp;" and the quote references decoded.
+            const std::string name = LinkedLocalName(pageName, attributeValue(item.value));
+            if (!name.empty()) {
+                const auto found = missing.find(LocalNameHash(name));
+                if (found != missing.end()) {
+                    item.SetValue(withFragment(found->second, item.value, item.quote));
+                    ++changes.madeAbsolute;
+                }
                 continue;
             }
-            const auto found = missing.find(LocalNameHash(name));
-            if (found == missing.end()) {
+            if (came.empty()) {
                 continue;
             }
-            const std::size_t hash = item.value.find('#');
-            const std::string fragment =
-                hash == std::string::npos ? std::string() : item.value.substr(hash);
-            // The fragment is attribute text already, as the page has it; an
-            // unquoted value may get quotes, and then the fragment goes inside.
-            item.SetValue(item.quote != 0 ? AttributeText(found->second, item.quote) + fragment
-                                          : AttributeText(found->second + fragment, 0));
-            ++changed;
+            const std::string value =
+                attributeValue(item.value.substr(0, fragmentStart(item.value)));
+            const auto target = came.find(value);
+            if (target == came.end()) {
+                continue;
+            }
+            const std::string link = EncodeLocalLink(
+                fs::path(target->second).lexically_relative(pageFolder).generic_string());
+            if (link.empty() || link == ".") {
+                continue;
+            }
+            item.SetValue(withFragment(link, item.value, item.quote));
+            ++changes.madeLocal;
         }
     }
-    if (changed > 0) {
+    if (changes.madeAbsolute + changes.madeLocal > 0) {
         html.Save(pagePath);
     }
-    return changed;
+    return changes;
+}
+
+// Splits a record line "<hash> <hash> ...\t<page path>" into its hashes and
+// its page path; false for a line without a tab.
+bool splitPageLine(std::string_view line, std::vector<uint64_t>& hashes, std::string& page) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) {
+        return false;
+    }
+    hashes.clear();
+    std::string_view list = line.substr(0, tab);
+    while (list.size() >= 16) {
+        hashes.push_back(parseHash(list.substr(0, 16)));
+        list.remove_prefix(std::min<std::size_t>(17, list.size()));
+    }
+    page = line.substr(tab + 1);
+    return true;
+}
+
+// The pages with links made absolute, read from `path` (none when it does
+// not exist).
+std::map<std::string, std::vector<uint64_t>> readAbsoluteLinks(const std::string& path) {
+    std::map<std::string, std::vector<uint64_t>> pages;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::vector<uint64_t> hashes;
+    std::string page;
+    while (std::getline(in, line)) {
+        if (splitPageLine(line, hashes, page)) {
+            auto& list = pages[page];
+            list.insert(list.end(), hashes.begin(), hashes.end());
+        }
+    }
+    return pages;
+}
+
+bool writeAbsoluteLinks(const std::string& path,
+                        const std::map<std::string, std::vector<uint64_t>>& pages) {
+    std::string text;
+    for (const auto& [page, listed] : pages) {
+        std::vector<uint64_t> hashes = listed;
+        std::sort(hashes.begin(), hashes.end());
+        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+        for (uint64_t hash : hashes) {
+            text += hashText(hash);
+            text.push_back(' ');
+        }
+        text += "\t" + page + "\n";
+    }
+    return WriteFileAtomically(path, text);
 }
 
 } // namespace
@@ -131,6 +258,25 @@ uint32_t RemoveEmptyFolders(const std::string& root) {
         }
     }
     return removed;
+}
+
+bool LinkRepair::keepIn(const std::string& folder) {
+    if (targets_.isOpen() || pages_.isOpen()) {
+        return false;
+    }
+    if (!targets_.openKept(folder + "/" + std::string(LINK_TARGETS_NAME)) ||
+        !pages_.openKept(folder + "/" + std::string(LINK_PAGES_NAME))) {
+        return false;
+    }
+    std::string line;
+    while (targets_.readNext(line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos) {
+            recorded_.insert(parseHash(std::string_view(line).substr(0, tab)));
+        }
+    }
+    absolutePath_ = folder + "/" + std::string(ABSOLUTE_LINKS_NAME);
+    return true;
 }
 
 bool LinkRepair::open() {
@@ -182,7 +328,17 @@ void LinkRepair::endPage() {
 
 LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
     LinkRepairResult result;
+    // Pages whose links earlier repairs made absolute, and the targets.
+    std::map<std::string, std::vector<uint64_t>> absolute;
+    std::unordered_set<uint64_t> madeAbsolute;
+    if (!absolutePath_.empty()) {
+        absolute = readAbsoluteLinks(absolutePath_);
+        for (const auto& [page, hashes] : absolute) {
+            madeAbsolute.insert(hashes.begin(), hashes.end());
+        }
+    }
     std::unordered_map<uint64_t, std::string> missing;
+    std::unordered_map<uint64_t, std::string> came; // made absolute once, there now
     if (targets_.isOpen()) {
         targets_.rewind();
         std::string line;
@@ -192,35 +348,62 @@ LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
                 continue;
             }
             std::string url = line.substr(tab + 1);
+            const uint64_t hash = parseHash(std::string_view(line).substr(0, tab));
             if (!PathEntryExists(LocalPathForUrl(naming, FoldQuery(url)))) {
-                missing.emplace(parseHash(std::string_view(line).substr(0, tab)), std::move(url));
+                missing.emplace(hash, std::move(url));
+            } else if (madeAbsolute.count(hash) != 0) {
+                came.emplace(hash, std::move(url));
             }
         }
     }
     result.missingTargets = static_cast<uint32_t>(missing.size());
+    std::map<std::string, std::vector<uint64_t>> stillAbsolute;
+    auto count = [&result](const PageChanges& changes) {
+        if (changes.madeAbsolute + changes.madeLocal > 0) {
+            ++result.pagesRepaired;
+        }
+        result.linksRepaired += changes.madeAbsolute;
+        result.linksLocalised += changes.madeLocal;
+    };
+    for (const auto& [page, hashes] : absolute) {
+        std::unordered_map<std::string, std::string> urls; // URL -> local path
+        for (uint64_t hash : hashes) {
+            if (const auto target = came.find(hash); target != came.end()) {
+                urls.emplace(target->second, LocalPathForUrl(naming, FoldQuery(target->second)));
+            } else if (missing.count(hash) != 0) {
+                stillAbsolute[page].push_back(hash);
+            }
+        }
+        if (!urls.empty()) {
+            count(repairPage(naming, page, missing, urls));
+        }
+    }
     if (!missing.empty() && pages_.isOpen()) {
         pages_.rewind();
         std::string line;
+        std::vector<uint64_t> hashes;
+        std::string page;
+        const std::unordered_map<std::string, std::string> none;
         while (pages_.readNext(line)) {
-            const std::size_t tab = line.find('\t');
-            if (tab == std::string::npos) {
+            if (!splitPageLine(line, hashes, page)) {
                 continue;
             }
-            bool linksMissing = false;
-            std::string_view hashes = std::string_view(line).substr(0, tab);
-            while (!linksMissing && hashes.size() >= 16) {
-                linksMissing = missing.count(parseHash(hashes.substr(0, 16))) > 0;
-                hashes.remove_prefix(std::min<std::size_t>(17, hashes.size()));
+            std::vector<uint64_t> linked;
+            for (uint64_t hash : hashes) {
+                if (missing.count(hash) != 0) {
+                    linked.push_back(hash);
+                }
             }
-            if (!linksMissing) {
+            if (linked.empty()) {
                 continue;
             }
-            const uint32_t changed = repairPage(naming, line.substr(tab + 1), missing);
-            if (changed > 0) {
-                ++result.pagesRepaired;
-                result.linksRepaired += changed;
-            }
+            count(repairPage(naming, page, missing, none));
+            std::vector<uint64_t>& kept = stillAbsolute[page];
+            kept.insert(kept.end(), linked.begin(), linked.end());
         }
+    }
+    if (!absolutePath_.empty() && (!absolute.empty() || !stillAbsolute.empty())) {
+        writeAbsoluteLinks(absolutePath_, stillAbsolute);
     }
     if (!naming.sourceFolder.empty()) {
         result.foldersRemoved = RemoveEmptyFolders(naming.sourceFolder);

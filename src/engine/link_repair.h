@@ -15,9 +15,19 @@
 // become the target's absolute URL again, fragment kept. Folders left empty
 // by failed downloads are removed last.
 //
-// Memory: the records live in two temporary line files, as the queues do;
-// in memory are a 64-bit hash per recorded target and, during the repair,
-// the URLs of the missing targets. Pages are repaired one at a time.
+// A link made absolute that way is made local again by a later repair once
+// its file has come: a resumed job (a later run over the same mirror) keeps
+// the records of the earlier runs (keepIn) and fetches what they missed, and
+// its repair turns the links to the files it fetched back into local links,
+// so the mirror never ends with absolute links to files it holds. The pages
+// whose links were made absolute are listed, with those targets, in a third
+// file that each repair rewrites.
+//
+// Memory: the records live in line files, as the queues do: temporary ones,
+// or kept in the project's state folder (keepIn); in memory are a 64-bit
+// hash per recorded target and, during the repair, the URLs of the targets
+// that are missing or came since they were made absolute. Pages are
+// repaired one at a time.
 //
 // Threads: used by the session thread only; `repair` runs when no worker
 // writes any more.
@@ -40,6 +50,7 @@ struct LinkRepairResult {
     uint32_t missingTargets = 0; // recorded targets without a file at the end
     uint32_t pagesRepaired = 0;  // pages rewritten because they linked to one
     uint32_t linksRepaired = 0;  // links turned back into absolute URLs
+    uint32_t linksLocalised = 0; // absolute links of earlier repairs made local again
     uint32_t foldersRemoved = 0; // empty folders removed from the mirror
 };
 
@@ -48,6 +59,12 @@ public:
     // True while the file at an absolute local path is still being written.
     using InFlight = std::function<bool(const std::string& path)>;
 
+    // Keeps the records in `folder` (the project's state folder), adding to
+    // what earlier runs recorded there, instead of in temporary files. Call
+    // before anything is recorded. False when the files cannot be opened
+    // there: then the records stay temporary.
+    bool keepIn(const std::string& folder);
+
     // The page (its absolute local path) whose links follow.
     void beginPage(std::string_view pagePath);
     // A link of the current page was written as a local link to `url`.
@@ -55,8 +72,10 @@ public:
     // The current page is done.
     void endPage();
 
-    // Turns the links to missing targets back into absolute URLs and removes
-    // empty folders under the source folder. May run more than once.
+    // Turns the links to missing targets back into absolute URLs, makes the
+    // links that an earlier repair made absolute local again when their
+    // files have come since, and removes empty folders under the source
+    // folder. May run more than once.
     LinkRepairResult repair(const NamingContext& naming);
 
 private:
@@ -64,6 +83,9 @@ private:
 
     CBufferFile targets_; // "<hash>\t<url>" per recorded target
     CBufferFile pages_;   // "<hash> <hash> ...\t<page path>" per page with recorded targets
+    // "<hash> <hash> ...\t<page path>" per page with links made absolute;
+    // empty while the records are temporary (then nothing is kept).
+    std::string absolutePath_;
     std::unordered_set<uint64_t> recorded_;
     std::string page_;
     std::vector<uint64_t> pageTargets_;          // in the order first linked
@@ -78,6 +100,11 @@ uint64_t LocalNameHash(std::string_view name);
 // decoded, "." and ".." resolved. Empty when the value is not a relative
 // local link (a scheme, a leading "/", only a fragment) or leaves the folder.
 std::string LinkedLocalName(std::string_view pageName, std::string_view value);
+
+// File names of the kept records in the state folder.
+inline constexpr std::string_view LINK_TARGETS_NAME = "link-targets.data";
+inline constexpr std::string_view LINK_PAGES_NAME = "link-pages.data";
+inline constexpr std::string_view ABSOLUTE_LINKS_NAME = "absolute-links.data";
 
 // Removes every empty folder below `root` (not `root` itself), deepest
 // first; returns how many were removed.

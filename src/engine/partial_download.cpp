@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 namespace lumetta {
 
@@ -34,6 +36,26 @@ std::string PartialDownloadPath(std::string_view finalPath) {
 bool IsPartialDownloadName(std::string_view name) {
     return name.size() > PARTIAL_DOWNLOAD_END.size() && name.front() == '.' &&
            name.ends_with(PARTIAL_DOWNLOAD_END);
+}
+
+uint32_t RemovePartialDownloads(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> partial;
+    for (fs::recursive_directory_iterator
+             it(folder, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && !it->is_symlink(error) &&
+            IsPartialDownloadName(it->path().filename().string())) {
+            partial.push_back(it->path());
+        }
+    }
+    uint32_t removed = 0;
+    for (const fs::path& path : partial) {
+        removed += fs::remove(path, error) ? 1 : 0;
+    }
+    return removed;
 }
 
 } // namespace lumetta

@@ -14,6 +14,7 @@
 // too long for the partial form gets a hash of it instead.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ std::string PartialDownloadPath(std::string_view finalPath);
 
 // True when the file name `name` (no folder) is a partial file's.
 bool IsPartialDownloadName(std::string_view name);
+
+// Removes every partial file below `folder` (symbolic links are not
+// followed); returns how many were removed.
+uint32_t RemovePartialDownloads(const std::string& folder);
 
 } // namespace lumetta

@@ -153,11 +153,13 @@ void queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds
         if (!admitType(queues.options, record.typeCode)) {
             continue;
         }
-        if (PathEntryExists(LocalPathForUrl(queues.naming, FoldQuery(record.text)))) {
-            continue;
-        }
         CBufferFile* queue = targetQueue(record, mode, kinds, queues);
         if (queue == nullptr) {
+            continue;
+        }
+        const std::string path = LocalPathForUrl(queues.naming, FoldQuery(record.text));
+        if (PathEntryExists(path) &&
+            !(queue == &queues.pageQueue && queues.followExisting && queues.followExisting(path))) {
             continue;
         }
         entry.push_back('\n');

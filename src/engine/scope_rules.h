@@ -77,12 +77,16 @@ struct LinkQueues {
     // True once the session has been stopped (its state is 0); checked before
     // each entry. An empty function never stops.
     std::function<bool()> stopped;
+    // Asked for a page link whose local file (`path`) exists: true queues it
+    // all the same (its links have yet to be followed). Empty: never.
+    std::function<bool(const std::string& path)> followExisting{};
 };
 
 // Appends the accepted entries of `list`, in list order, each followed by
 // "\n", to the queues, and empties `list`. An entry is skipped when its URL
 // contains "#", when admitType refuses it, or when anything exists at its
-// local path. Then, by `mode`:
+// local path (unless it is a page link that followExisting asks for). Then,
+// by `mode`:
 //   1: a resource to the resource queue when `kinds` holds URL_KIND_RESOURCE,
 //      a page to the page queue when `kinds` holds URL_KIND_PAGE;
 //   2, 3, 4: a resource to the resource queue; anything else to the page

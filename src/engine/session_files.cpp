@@ -9,6 +9,9 @@
 #include "job/job_file.h"
 #include "job/options_store.h"
 #include "platform/path_entry.h"
+#include "platform/text_hash.h"
+
+#include <unordered_set>
 
 namespace lumetta {
 namespace {
@@ -46,12 +49,28 @@ int TWebSession::saveJobFile() {
     // The page entries handed out so far are the first `taken` lines; only
     // those whose file is on disk count as done. The counts are known before
     // anything is written, so no count is ever patched in place.
+    // The done pages of a resumed job come first, then this run's entries
+    // that are not among them.
+    std::unordered_set<uint64_t> earlier;
+    auto done = [&](const std::string& line) {
+        URL_RECORD entry = parseUrlLine(line);
+        return PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(entry.text)));
+    };
+    std::string line;
+    if (earlierDone_.isOpen()) {
+        earlierDone_.rewind();
+        while (earlierDone_.readNext(line)) {
+            const uint64_t hash = TextHash(parseUrlLine(line).text);
+            if (done(line) && earlier.insert(hash).second) {
+                job.done.push_back(line);
+            }
+        }
+    }
     const int32_t handedOut = pageQueue.taken();
     pageQueue.rewind();
-    std::string line;
     for (int32_t i = 0; i < handedOut && pageQueue.readNext(line); ++i) {
-        URL_RECORD entry = parseUrlLine(line);
-        if (PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(entry.text)))) {
+        if ((earlier.empty() || earlier.count(TextHash(parseUrlLine(line).text)) == 0) &&
+            done(line)) {
             job.done.push_back(line);
         }
     }

@@ -115,14 +115,24 @@ void TWebSession::addCollectedUrls(const std::vector<std::string>& urls) {
 }
 
 void TWebSession::queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds) {
-    LinkQueues queues{options(), rootUrl.text,  namingContext,
-                      pageQueue, resourceQueue, [this] { return getState() == STATE_STOPPED; }};
+    LinkQueues queues{options(),
+                      rootUrl.text,
+                      namingContext,
+                      pageQueue,
+                      resourceQueue,
+                      [this] { return getState() == STATE_STOPPED; },
+                      [this](const std::string& path) { return followsExisting(path); }};
     lumetta::queueFoundLinks(list, mode, kinds, queues);
 }
 
 void TWebSession::queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t kinds) {
-    LinkQueues queues{options(), rootUrl.text,  namingContext,
-                      pageQueue, resourceQueue, [this] { return getState() == STATE_STOPPED; }};
+    LinkQueues queues{options(),
+                      rootUrl.text,
+                      namingContext,
+                      pageQueue,
+                      resourceQueue,
+                      [this] { return getState() == STATE_STOPPED; },
+                      [this](const std::string& path) { return followsExisting(path); }};
     std::function<void(std::vector<std::string>&)> audit;
     if (host_ != nullptr) {
         audit = [this](std::vector<std::string>& links) { host_->auditPages(links); };
@@ -133,6 +143,10 @@ void TWebSession::queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t
 int TWebSession::start(std::string_view root, std::string_view path, int32_t threadCount) {
     addRootUrl(root);
     setJobPath(path);
+    openProjectRecords();
+    if (!restart_) {
+        resumeJob();
+    }
     createWorkers(threadCount);
     started = 1;
     // From here on the session thread owns the workers' threads: row stops
@@ -342,6 +356,13 @@ bool TWebSession::allIdle() const {
     return true;
 }
 
+int32_t TWebSession::kindsToFollow(int32_t mode, uint8_t depth) const {
+    if (mode == DOWN_MODE_ALL_LINKS && depth >= options().DOWN_LAY) {
+        return FOLLOW_RESOURCES_ONLY;
+    }
+    return FOLLOW_PAGES_AND_RESOURCES;
+}
+
 void TWebSession::processDownload(TWebTask& worker) {
     worker.endExec();
     ++downloadedFiles;
@@ -355,38 +376,144 @@ void TWebSession::processDownload(TWebTask& worker) {
     if (mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5 &&
         IsPageFile(worker.url.localPath)) {
         ++parsedPageCount;
-        int32_t kinds = FOLLOW_PAGES_AND_RESOURCES;
-        if (mode == DOWN_MODE_ALL_LINKS && worker.url.depth >= opts.DOWN_LAY) {
-            kinds = FOLLOW_RESOURCES_ONLY;
-        }
-        const std::string fileName = worker.reporter.fileName();
-        worker.reporter.reportStatus(fileName, "Parsing...", 0);
-        PageRewriteContext rewrite{
-            opts, [&worker](int32_t percent) { worker.reporter.reportPercent(percent); },
-            [this](std::string_view message) {
-                if (host_ != nullptr) {
-                    host_->showMessage(message, MessageIcon::Exclamation);
-                }
-            },
-            [&](const URL_RECORD& target) { return linksLocally(target, mode, kinds); },
-            [this](std::string_view url) {
-                linkRepair_.localLink(namingContext, url,
-                                      [this](const std::string& path) { return inFlight(path); });
-            }};
-        rewrite.contentType = worker.contentType;
-        linkRepair_.beginPage(worker.url.localPath);
-        RewritePage(rewrite, worker.url, foundPageLinks, foundResourceLinks);
-        linkRepair_.endPage();
-        worker.reporter.reportStatus(fileName, "Complete", 100);
-        queueLinksOfPage(worker.url, mode, kinds);
-        const SystemOptions& system =
-            systemOptions != nullptr ? *systemOptions : currentSystemOptions();
-        if (wantsTextOutput(system) && pageTextWriter_) {
-            pageTextWriter_(*this, worker.url);
-        }
+        processPage(worker, worker.contentType);
     }
     // The row is freed whatever happened to the page, so rows never leak.
     worker.reporter.resetReporter();
+}
+
+void TWebSession::processPage(TWebTask& worker, const std::string& contentType) {
+    const DownloadOptions& opts = options();
+    const int32_t mode = opts.DOWN_MODE;
+    const int32_t kinds = kindsToFollow(mode, worker.url.depth);
+    followed_.insert(std::hash<std::string>{}(worker.url.localPath));
+    const std::string fileName = worker.reporter.fileName();
+    worker.reporter.reportStatus(fileName, "Parsing...", 0);
+    PageRewriteContext rewrite{
+        opts, [&worker](int32_t percent) { worker.reporter.reportPercent(percent); },
+        [this](std::string_view message) {
+            if (host_ != nullptr) {
+                host_->showMessage(message, MessageIcon::Exclamation);
+            }
+        },
+        [&](const URL_RECORD& target) { return linksLocally(target, mode, kinds); },
+        [this](std::string_view url) {
+            linkRepair_.localLink(namingContext, url,
+                                  [this](const std::string& path) { return inFlight(path); });
+        }};
+    rewrite.contentType = contentType;
+    // Resource links of earlier pages may still wait here (they are queued
+    // with the next page that has page links); the record keeps this
+    // page's own.
+    const std::size_t earlierResources = foundResourceLinks.size();
+    linkRepair_.beginPage(worker.url.localPath);
+    RewritePage(rewrite, worker.url, foundPageLinks, foundResourceLinks);
+    linkRepair_.endPage();
+    worker.reporter.reportStatus(fileName, "Complete", 100);
+    const std::vector<std::string> ownResources(
+        foundResourceLinks.begin() +
+            static_cast<std::ptrdiff_t>(std::min(earlierResources, foundResourceLinks.size())),
+        foundResourceLinks.end());
+    std::vector<std::string> pageLinks = foundPageLinks;
+    std::function<void(std::vector<std::string>&)> audit;
+    if (host_ != nullptr) {
+        audit = [this, &pageLinks](std::vector<std::string>& links) {
+            host_->auditPages(links);
+            // What the user dropped stays dropped in later runs too.
+            pageLinks = links;
+        };
+    }
+    LinkQueues queues{opts,
+                      rootUrl.text,
+                      namingContext,
+                      pageQueue,
+                      resourceQueue,
+                      [this] { return getState() == STATE_STOPPED; },
+                      [this](const std::string& path) { return followsExisting(path); }};
+    lumetta::queueLinksOfPage(worker.url, mode, kinds, foundPageLinks, foundResourceLinks, queues,
+                              audit);
+    const std::string name = nameInSource(worker.url.localPath);
+    if (!name.empty()) {
+        journal_.record(name, pageLinks, ownResources);
+    }
+    const SystemOptions& system =
+        systemOptions != nullptr ? *systemOptions : currentSystemOptions();
+    if (wantsTextOutput(system) && pageTextWriter_) {
+        pageTextWriter_(*this, worker.url);
+    }
+}
+
+std::string TWebSession::nameInSource(const std::string& path) const {
+    std::string folder = namingContext.sourceFolder;
+    if (folder.empty()) {
+        return {};
+    }
+    if (folder.back() != '/') {
+        folder.push_back('/');
+    }
+    return path.starts_with(folder) ? path.substr(folder.size()) : std::string();
+}
+
+bool TWebSession::followsExisting(const std::string& path) const {
+    if (!journal_.isOpen() || followed_.count(std::hash<std::string>{}(path)) != 0) {
+        return false;
+    }
+    const std::string name = nameInSource(path);
+    return !name.empty() && (journal_.has(name) || journal_.hadRecords());
+}
+
+void TWebSession::followExistingPage(TWebTask& worker) {
+    const std::string& path = worker.url.localPath;
+    if (!journal_.isOpen() || !PathEntryExists(path)) {
+        return;
+    }
+    // Another worker still holds the same URL (a transfer, or a download
+    // that waits to be taken back): that one processes the page.
+    for (const auto& other : workers) {
+        if (other.get() != &worker && other->getState() != STATE_IDLE &&
+            other->url.localPath == path) {
+            return;
+        }
+    }
+    if (!followed_.insert(std::hash<std::string>{}(path)).second) {
+        return;
+    }
+    const std::string name = nameInSource(path);
+    if (name.empty()) {
+        return;
+    }
+    const int32_t mode = options().DOWN_MODE;
+    if (mode < DOWN_MODE_ALL_LINKS || mode > DOWN_MODE_URL_PHRASE) {
+        return;
+    }
+    if (!journal_.has(name)) {
+        // Downloaded by a run that ended before it could process it (the
+        // journal knows the pages that were): processed now.
+        if (journal_.hadRecords()) {
+            processPage(worker, std::string());
+            worker.reporter.resetReporter();
+        }
+        return;
+    }
+    std::vector<std::string> pageLinks;
+    std::vector<std::string> resourceLinks;
+    if (!journal_.linksOf(name, pageLinks, resourceLinks)) {
+        return;
+    }
+    // The links lie one level below the page as this job reached it.
+    const char depthByte =
+        static_cast<char>(std::min<int>(worker.url.depth + 1, static_cast<int>(URL_MAX_DEPTH)));
+    for (std::string& line : pageLinks) {
+        const auto first = static_cast<unsigned char>(line.empty() ? 0 : line.front());
+        if (first >= 1 && first < 0x20) {
+            line.front() = depthByte;
+        } else {
+            line.insert(line.begin(), depthByte);
+        }
+    }
+    const int32_t kinds = kindsToFollow(mode, worker.url.depth);
+    queueFoundLinks(pageLinks, mode, kinds);
+    queueFoundLinks(resourceLinks, mode, kinds);
 }
 
 bool TWebSession::linksLocally(const URL_RECORD& target, int32_t mode, int32_t kinds) const {
@@ -510,6 +637,7 @@ void TWebSession::dispatch() {
             if (worker.lastError == FETCH_ERR_EXISTS) {
                 if (IsPageFile(worker.url.localPath)) {
                     ++parsedPageCount;
+                    followExistingPage(worker);
                 }
                 worker.url.localPath.clear();
                 worker.lastError = 0;

@@ -23,6 +23,7 @@
 
 #include "engine/buffer_file.h"
 #include "engine/link_repair.h"
+#include "engine/page_link_journal.h"
 #include "engine/session_host.h"
 #include "engine/url_task.h"
 #include "engine/web_task.h"
@@ -108,6 +109,8 @@ public:
     // the session thread has ended.
     std::atomic<uint32_t> failedCount{0};
     CBufferFile failedUrls;
+    // URL lines taken over from the job file of an earlier run by start().
+    std::atomic<uint32_t> resumedUrls{0};
 
     void run() override;
     void resumeIfPaused(int32_t unused) override;
@@ -138,9 +141,35 @@ public:
     // The scope filter over this session's queues and options.
     void queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds);
     void queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t kinds);
-    // addRootUrl, setJobPath, createWorkers, then the session thread (left
+    // addRootUrl, setJobPath, openProjectRecords, resumeJob (unless a
+    // restart was asked), createWorkers, then the session thread (left
     // paused, state 2) and the grid's rows. Returns 1.
+    //
+    // Resuming. A job runs over what earlier runs on the same save path left
+    // in the project folder: their mirror, their job file, and the records
+    // they kept in the project's state folder (JobIdentity::stateFolder): the
+    // links of every page they processed (PageLinkJournal) and those of the
+    // link repair (LinkRepair::keepIn). Files in the mirror are not fetched
+    // again; a page found there has its links followed from its record, as if
+    // it had just been downloaded, so that what an earlier run never got to
+    // (a cancel, a kill, a file deleted since) is fetched now, and a page that
+    // an earlier run downloaded but never processed (it ended abruptly) is
+    // processed now. The caller holds the project's lock (ProjectLock) from
+    // before start until the job has ended.
     int start(std::string_view rootUrl, std::string_view jobPath, int32_t threadCount);
+    // start() ignores the job file of an earlier run (its queue and its
+    // done pages); the mirror and the records are still used.
+    void setRestart(bool restart) { restart_ = restart; }
+    // Opens the records of earlier runs in the project's state folder (made
+    // when missing) and removes the partial files an abrupt end left in the
+    // mirror. Without a job path, or when the state folder cannot be made,
+    // the records stay temporary and nothing of earlier runs is followed.
+    void openProjectRecords();
+    // When the job file at jobPath belongs to the same root URL: queues its
+    // pending page and resource lines as they were (depth bytes kept) after
+    // what is queued, and keeps its done pages for the next job file. Sets
+    // and returns resumedUrls.
+    uint32_t resumeJob();
 
     // Pauses the session and every worker in a transfer (state 1).
     void pauseAll();
@@ -176,7 +205,8 @@ public:
     void restartWorker(TWebTask& worker);
 
     // Writes the job file at jobPath: the root URL, the page entries handed
-    // out whose files exist, and what is still queued. Reads both queues to
+    // out whose files exist (after those of the resumed job file), and what
+    // is still queued. Reads both queues to
     // their ends, so it runs only when the session thread no longer
     // dispatches (end of job, after a cancel paused it, at close). Returns 1,
     // or 0 when the file cannot be written.
@@ -247,6 +277,21 @@ private:
     // Whether a link to `target` is written as a local link: the scope
     // rules follow it, or its file is in the mirror already.
     bool linksLocally(const URL_RECORD& target, int32_t mode, int32_t kinds) const;
+    // The kinds a page at `depth` follows in `mode`.
+    int32_t kindsToFollow(int32_t mode, uint8_t depth) const;
+    // Rewrites the page the worker holds, records and queues its links and
+    // writes its text.
+    void processPage(TWebTask& worker, const std::string& contentType);
+    // A page the dispatch found in the mirror: its recorded links go through
+    // the scope filter (once per job), or, when an earlier run downloaded it
+    // without processing it, it is processed now.
+    void followExistingPage(TWebTask& worker);
+    // Whether a link to the existing file at `path` is still queued: a page
+    // whose links this job has not followed yet and that has a record (or
+    // may be unprocessed).
+    bool followsExisting(const std::string& path) const;
+    // The name of `path` relative to the source folder; empty outside it.
+    std::string nameInSource(const std::string& path) const;
 
     SessionHost* host_;
     // Hashes of the local paths of the URLs given up in this job: 8 bytes
@@ -255,6 +300,13 @@ private:
     PageTextWriter pageTextWriter_;
     FinishHandler finishHandler_;
     LinkRepair linkRepair_;
+    PageLinkJournal journal_;
+    // Hashes of the local paths of the pages whose links this job has
+    // followed (processed, or followed from their record).
+    std::unordered_set<uint64_t> followed_;
+    bool restart_ = false;
+    // The done page lines of the resumed job file.
+    CBufferFile earlierDone_;
 
     // Row stops asked of the session thread. `rowStopsServed_` counts the
     // stops carried out or dropped, in the order asked, so a waiter knows

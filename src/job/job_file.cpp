@@ -1,8 +1,11 @@
 #include "job/job_file.h"
 
 #include "job/atomic_file.h"
+#include "job/job_identity.h"
 #include "job/text_mode_bytes.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -93,6 +96,39 @@ bool ReadJobFile(const std::string& path, JobFileContents& contents) {
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return DecodeJobFile(bytes, contents);
+}
+
+std::vector<std::string> OtherJobFilesBeside(const std::string& jobPath) {
+    namespace fs = std::filesystem;
+    const JobIdentity job = jobIdentityFromJobPath(jobPath);
+    std::vector<std::string> others;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(job.sourceFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool sameProject = name == job.projectName || (name.starts_with(job.projectName) &&
+                                                             name[job.projectName.size()] == '.');
+        if (!sameProject || name == job.jobFileName || !entry.is_regular_file(error)) {
+            continue;
+        }
+        char head[8] = {};
+        std::ifstream in(entry.path(), std::ios::binary);
+        if (!in.read(head, sizeof head)) {
+            continue;
+        }
+        std::string plain = FromTextMode(std::string_view(head, sizeof head));
+        Cursor cursor{plain};
+        int32_t version = 0;
+        int32_t status = 0;
+        if (!cursor.getInt(version) || !cursor.getInt(status)) {
+            continue;
+        }
+        if (version == JOB_FILE_VERSION &&
+            (status == JOB_STATUS_FINISHED || status == JOB_STATUS_QUEUED)) {
+            others.push_back(name);
+        }
+    }
+    std::sort(others.begin(), others.end());
+    return others;
 }
 
 } // namespace lumetta

@@ -48,4 +48,12 @@ bool WriteJobFile(const std::string& path, const JobFileContents& contents);
 // short.
 bool ReadJobFile(const std::string& path, JobFileContents& contents);
 
+// The job files of other names beside `jobPath` in its source folder: save
+// paths whose names give the same project name ("site.html", "site.JOB",
+// "site.job.job" beside "site.job") share one project folder and mirror.
+// A file counts when its name is the project name or starts with it and a
+// ".", and it starts as a job file does (version 2, status 23 or 24). Their
+// names, sorted.
+std::vector<std::string> OtherJobFilesBeside(const std::string& jobPath);
+
 } // namespace lumetta

@@ -12,6 +12,9 @@ JobIdentity jobIdentityFromJobPath(std::string_view jobPath) {
     identity.projectFolder = withoutLastComponent(identity.sourceFolder);
     identity.projectName = nameBeforeFirstDot(identity.jobFileName);
     identity.textFolder = textFolderPath(jobPath);
+    if (!identity.projectFolder.empty()) {
+        identity.stateFolder = identity.projectFolder + "/" + std::string(PROJECT_STATE_FOLDER);
+    }
     return identity;
 }
 

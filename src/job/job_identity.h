@@ -18,7 +18,13 @@ struct JobIdentity {
     std::string projectFolder; // sourceFolder without its last component
     std::string projectName;   // jobFileName up to its first "."
     std::string textFolder;    // textFolderPath(jobPath)
+    // projectFolder + "/" + PROJECT_STATE_FOLDER: what the program keeps
+    // about the project besides the mirror (its lock, the records a later
+    // run resumes from); empty when there is no project folder.
+    std::string stateFolder;
 };
+
+inline constexpr std::string_view PROJECT_STATE_FOLDER = ".lumetta";
 
 JobIdentity jobIdentityFromJobPath(std::string_view jobPath);
 

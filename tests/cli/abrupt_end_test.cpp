@@ -4,6 +4,8 @@
 // follows a kill ends with whole files.
 #include "cli_child.h"
 
+#include "cli/cli_arguments.h"
+
 #include "engine/buffer_file.h"
 #include "engine/partial_download.h"
 #include "html/local_naming.h"
@@ -301,6 +303,36 @@ TEST_F(AbruptEndTest, AKillInTheMiddleOfACrawlLeavesNoTruncatedFile) {
     check = checkMirror(sourceFolder(savePath));
     EXPECT_TRUE(check.truncated.empty()) << listed(check.truncated);
     EXPECT_TRUE(fs::exists(localFile(savePath, "/index.html")));
+    // The root page was on disk, so the rerun followed its links from what
+    // the killed run recorded: the pages cut off are fetched, and the mirror
+    // is whole with no partial file left.
+    EXPECT_TRUE(check.partial.empty()) << listed(check.partial);
+    EXPECT_EQ(check.whole.size(),
+              static_cast<std::size_t>(1 + SlowSite::PAGES + SlowSite::PICTURES))
+        << listed(check.whole);
+}
+
+// A second run on the project of a running one ends at once with the lock
+// status and names the running one; so does a save path whose name shares
+// the project folder. The lock goes with the run, even when it is killed.
+TEST_F(AbruptEndTest, ASecondRunOnTheSameProjectEndsAtOnceNamingTheFirst) {
+    const std::string savePath = temp_.str() + "/books/site.job";
+    site_.holdRoot = true;
+    site_.rootGate.close();
+    testing::CliChild first(args(savePath), temp_.path());
+    ASSERT_TRUE(eventually([&] { return site_.rootHeld.load(); }));
+    for (const std::string name : {"site.job", "site.html"}) {
+        testing::CliChild second(args(temp_.str() + "/books/" + name), temp_.path() / "books");
+        const std::optional<int> code = second.waitFor(RUN_LIMIT);
+        ASSERT_TRUE(code.has_value()) << name;
+        EXPECT_EQ(*code, cli::EXIT_PROJECT_LOCKED) << name << ": " << second.err();
+        EXPECT_NE(second.err().find("pid " + std::to_string(first.pid()) + ","), std::string::npos)
+            << name << ": " << second.err();
+    }
+    first.killNow();
+    site_.holdRoot = false;
+    site_.rootGate.open();
+    EXPECT_EQ(runToTheEnd(savePath), 0);
 }
 
 // A disk that is full (here: no file may grow over 12 KB) ends the run with

@@ -129,6 +129,8 @@ const GoodLine GOOD_LINES[] = {
          EXPECT_EQ(r.download.DOWN_LAY, 2);
      }},
     {"quiet", {"--quiet", URL, SAVE}, [](const CliRequest& r) { EXPECT_TRUE(r.quiet); }},
+    {"restart", {URL, SAVE, "--restart"}, [](const CliRequest& r) { EXPECT_TRUE(r.restart); }},
+    {"resume by default", {URL, SAVE}, [](const CliRequest& r) { EXPECT_FALSE(r.restart); }},
     {"text output only, opened when done",
      {"--output", "text", "--open", URL, SAVE},
      [](const CliRequest& r) {
@@ -257,6 +259,9 @@ TEST(CliArguments, HelpDocumentsEveryOptionAndTheDefaults) {
                              "--keep-handlers",
                              "--audit",
                              "--quiet",
+                             "--restart",
+                             "up to its first dot",
+                             "75",
                              "--help",
                              "--version",
                              "LUMETTA_PROXY_PASSWORD",

@@ -122,6 +122,7 @@ public:
         }
     }
 
+    pid_t pid() const { return pid_; }
     std::string out() const { return readFileText(outPath_); }
     std::string err() const { return readFileText(errPath_); }
 

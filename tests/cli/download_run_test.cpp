@@ -119,7 +119,9 @@ TEST_F(CliDownloadRunTest, AJobThatGotNoPageExitsOneWithTheEndOfJobMessage) {
 TEST_F(CliDownloadRunTest, FailedUrlsAreCountedAndListedInFailedTxt) {
     site_.script("/index.html", {{200, "<html><body><a href=\"missing.html\">m</a>"
                                        "<a href=\"ok.html\">o</a></body></html>"}});
-    site_.script("/missing.html", {{404, "<html>Not Found</html>"}});
+    // Missing in the first run only: the rerun looks for what is missing,
+    // finds it this time and has no failure.
+    site_.script("/missing.html", {{404, "<html>Not Found</html>"}, {200, "<html>back</html>"}});
     site_.script("/ok.html", {{200, "<html>ok</html>"}});
     site_.script("/nothing.html", {{404, "<html>Not Found</html>"}});
     const std::vector<std::string> options{"--mode", "2", "--output", "none"};
@@ -148,6 +150,7 @@ TEST_F(CliDownloadRunTest, FailedUrlsAreCountedAndListedInFailedTxt) {
         EXPECT_NE(out.find(", 0 failed, "), std::string::npos) << out;
         EXPECT_EQ(out.find("Failures:"), std::string::npos) << out;
         EXPECT_FALSE(fs::exists(failedTxt));
+        EXPECT_TRUE(fs::exists(localFile(savePath, site_.url("/missing.html"))));
     }
     {
         SCOPED_TRACE("a root that is not found");
@@ -160,7 +163,8 @@ TEST_F(CliDownloadRunTest, FailedUrlsAreCountedAndListedInFailedTxt) {
         EXPECT_NE(out.find("Failed: 0 pages, 0 files, 1 failed, "), std::string::npos) << out;
         EXPECT_EQ(readText(failedTxt), site_.url("/nothing.html") + " 404\n");
     }
-    EXPECT_EQ(site_.requestCount("/missing.html"), 1u);
+    EXPECT_EQ(site_.requestCount("/missing.html"), 2u);
+    EXPECT_EQ(site_.requestCount("/ok.html"), 1u);
     EXPECT_EQ(site_.requestCount("/nothing.html"), 1u);
 }
 

@@ -56,13 +56,13 @@ const SavePathCase SAVE_PATH_CASES[] = {
     {"/home/me/", false},          // no file name
     {"/home/me/.job", false},      // no project name before the first "."
     {"/home//me/site.job", false}, // an empty folder name
-    {"/home/me/si:te.job", false},
-    {"/home/me/si*te.job", false},
-    {"/home/me/si?te.job", false},
-    {"/home/me/si\"te.job", false},
-    {"/home/me/si<te>.job", false},
-    {"/home/me/si|te.job", false},
-    {"/home/me/si\\te.job", false},
+    {"/home/me/si:te.job", true},  // Linux allows it
+    {"/home/me/si*te.job", true},  // Linux allows it
+    {"/home/me/si?te.job", true},  // Linux allows it
+    {"/home/me/si\"te.job", true}, // Linux allows it
+    {"/home/me/si<te>.job", true}, // Linux allows it
+    {"/home/me/si|te.job", true},  // Linux allows it
+    {"/home/me/si\\te.job", true}, // Linux allows it
     {"/home/me/si\x01te.job", false},
     {"/home/m\x7f/site.job", false},
     {"", false},

@@ -385,5 +385,169 @@ TEST_F(OfflineLinksEndToEnd, ACtrlCLeavesEveryLinkWorking) {
     expectWorksOffline(verdict, "mirror cut by Ctrl+C");
 }
 
+// The absolute links to the first host that name a file of the site: in a
+// complete mirror every one of them should have been made local.
+std::vector<std::string> absoluteLinksToSiteFiles(const fs::path& folder,
+                                                  const std::string& siteHost,
+                                                  const std::set<std::string>& siteFiles) {
+    std::vector<std::string> found;
+    const std::string prefix = "http://" + siteHost;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || !bench::isCheckedFile(entry.path())) {
+            continue;
+        }
+        bench::LinkCounts counts;
+        bench::checkFile(folder, entry.path(), counts, [&](const bench::LinkFinding& link) {
+            const std::string value(link.value);
+            if (link.target.kind != bench::LinkKind::Absolute || !startsWithNoCase(value, prefix)) {
+                return;
+            }
+            std::string path = value.substr(prefix.size());
+            path = bench::percentDecode(path.substr(0, path.find_first_of("?#")));
+            if (siteFiles.count(path) != 0) {
+                found.push_back(entry.path().lexically_relative(folder).generic_string() + "\t" +
+                                value);
+            }
+        });
+    }
+    return found;
+}
+
+// Request targets from `first` on, percent-decoded, counted.
+std::map<std::string, int> requestsFrom(const std::vector<std::string>& targets,
+                                        std::size_t first) {
+    std::map<std::string, int> counted;
+    for (std::size_t i = first; i < targets.size(); ++i) {
+        ++counted[bench::percentDecode(targets[i])];
+    }
+    return counted;
+}
+
+// Cancelled with pages done and pages queued, then run again on the same
+// save path: the second run says it resumes the queue, fetches no page the
+// first one completed and no page twice, and ends with the whole site in the
+// mirror, every link working and every link to a file of the mirror local
+// (the links the cancel turned back into URLs are local again).
+TEST_F(OfflineLinksEndToEnd, ARunAfterCtrlCResumesTheQueueAndCompletesTheMirror) {
+    site_.holdRequestsAfter(FREE_REQUESTS);
+    {
+        const std::unique_ptr<CliChild> cli = start({"--output", "none"});
+        const auto deadline = Clock::now() + HOLD_LIMIT;
+        while (site_.heldCount() == 0 && !cli->poll() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(site_.heldCount(), 0u) << "the crawl never reached the hold\n" << cli->output();
+        cli->interrupt();
+        const std::optional<int> exitCode = cli->waitFor(EXIT_AFTER_INTERRUPT_LIMIT);
+        site_.release();
+        ASSERT_TRUE(exitCode.has_value()) << "still running after Ctrl+C\n" << cli->output();
+        ASSERT_EQ(*exitCode, EXIT_CANCELLED) << cli->output();
+    }
+    const std::set<std::string> doneFirst = judgeMirror().markers;
+    ASSERT_LT(doneFirst.size(), generated_.pages.size()) << "Ctrl+C did not cut the job";
+    const std::size_t firstRunRequests = site_.requestTargets().size();
+
+    const std::unique_ptr<CliChild> cli = start({"--output", "none"});
+    const std::optional<int> exitCode = cli->waitFor(RUN_LIMIT);
+    ASSERT_TRUE(exitCode.has_value()) << "still running\n" << cli->output();
+    ASSERT_EQ(*exitCode, 0) << cli->output();
+    EXPECT_NE(cli->output().find("resuming "), std::string::npos) << cli->output();
+
+    const std::map<std::string, int> second =
+        requestsFrom(site_.requestTargets(), firstRunRequests);
+    // Query variants of one file share a marker: whether one of them was
+    // done cannot be told from the markers.
+    std::map<std::string, int> markerUses;
+    for (const bench::SitePage& page : generated_.pages) {
+        ++markerUses[page.marker];
+    }
+    std::vector<std::string> wrong;
+    for (const bench::SitePage& page : generated_.pages) {
+        const auto asked = second.find(page.path);
+        const int times = asked == second.end() ? 0 : asked->second;
+        // A page that fails once on purpose is asked for again.
+        if (page.path == generated_.flakyPath) {
+            continue;
+        }
+        const bool done = markerUses[page.marker] == 1 && doneFirst.count(page.marker) != 0;
+        if (times > 1 || (times > 0 && done)) {
+            wrong.push_back(page.path + " asked " + std::to_string(times) + " times");
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << "pages fetched again: " << listed(wrong);
+
+    const Verdict verdict = judgeMirror();
+    expectWorksOffline(verdict, "mirror of the resumed job");
+    std::vector<std::string> lost;
+    for (const bench::SitePage& page : generated_.pages) {
+        if (verdict.markers.count(page.marker) == 0) {
+            lost.push_back(page.path + " (" + page.marker + ")");
+        }
+    }
+    EXPECT_TRUE(lost.empty()) << "pages missing from the mirror: " << listed(lost);
+    const std::set<std::string> files(generated_.files.begin(), generated_.files.end());
+    const std::vector<std::string> absolute =
+        absoluteLinksToSiteFiles(mirror(), site_.hostPort(), files);
+    EXPECT_TRUE(absolute.empty()) << "absolute links to mirrored files: " << listed(absolute);
+}
+
+// A finished job run again after files went missing from its mirror asks
+// the server for those files and for no other file of the site, and puts
+// them back.
+TEST_F(OfflineLinksEndToEnd, ARerunOfAFinishedJobFetchesOnlyWhatIsMissing) {
+    {
+        const std::unique_ptr<CliChild> cli = start({"--output", "none"});
+        const std::optional<int> exitCode = cli->waitFor(RUN_LIMIT);
+        ASSERT_TRUE(exitCode.has_value()) << "still running\n" << cli->output();
+        ASSERT_EQ(*exitCode, 0) << cli->output();
+    }
+    // The root page stays; one page (the last plain one) and one picture go.
+    const std::set<std::string> files(generated_.files.begin(), generated_.files.end());
+    std::string gonePage;
+    for (const bench::SitePage& page : generated_.pages) {
+        if (page.path != generated_.rootPath && page.path.find('?') == std::string::npos &&
+            page.path != generated_.flakyPath) {
+            gonePage = page.marker;
+        }
+    }
+    std::vector<std::string> removed;
+    bool pictureRemoved = false;
+    for (const auto& entry : fs::recursive_directory_iterator(mirror())) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const std::vector<std::string> markers = markersIn(readFile(entry.path()));
+        if (!markers.empty() && markers.front() == gonePage) {
+            removed.push_back(entry.path().string());
+        } else if (!pictureRemoved && entry.path().extension() == ".gif") {
+            removed.push_back(entry.path().string());
+            pictureRemoved = true;
+        }
+    }
+    ASSERT_EQ(removed.size(), 2u) << "no page or picture to remove";
+    for (const std::string& path : removed) {
+        fs::remove(path);
+    }
+    const std::size_t firstRunRequests = site_.requestTargets().size();
+
+    const std::unique_ptr<CliChild> cli = start({"--output", "none"});
+    const std::optional<int> exitCode = cli->waitFor(RUN_LIMIT);
+    ASSERT_TRUE(exitCode.has_value()) << "still running\n" << cli->output();
+    ASSERT_EQ(*exitCode, 0) << cli->output();
+
+    std::vector<std::string> asked;
+    for (const auto& [target, times] : requestsFrom(site_.requestTargets(), firstRunRequests)) {
+        const std::string path = target.substr(0, target.find('?'));
+        if (files.count(path) != 0) {
+            asked.push_back(target);
+        }
+    }
+    EXPECT_LE(asked.size(), 2u) << "files of the site fetched again: " << listed(asked);
+    for (const std::string& path : removed) {
+        EXPECT_TRUE(fs::exists(path)) << path << " was not fetched again\n" << listed(asked);
+    }
+    expectWorksOffline(judgeMirror(), "mirror after the rerun");
+}
+
 } // namespace
 } // namespace lumetta

@@ -270,5 +270,40 @@ TEST_F(BufferFileTest, AnEntryThatCannotBeReadBackFailsTheFile) {
     EXPECT_FALSE(queue.isExhausted());
 }
 
+// A kept file stays when its object goes; reopened, it counts the entries
+// already in it, cuts off a last line without its line end (a write cut
+// short), and takes new entries after them. readAt reads any entry by its
+// position without moving the read cursor.
+TEST_F(BufferFileTest, AKeptFileOutlivesItsObjectAndLosesOnlyATornLastLine) {
+    const std::string path = (folder_.path() / "kept.data").string();
+    {
+        CBufferFile kept;
+        ASSERT_TRUE(kept.openKept(path));
+        ASSERT_TRUE(kept.appendAll({"one", "two\n", "th\nree"}));
+        EXPECT_EQ(kept.written(), 3);
+    }
+    ASSERT_TRUE(fs::exists(path));
+    std::ofstream(path, std::ios::app | std::ios::binary) << "torn";
+
+    CBufferFile kept;
+    ASSERT_TRUE(kept.openKept(path));
+    EXPECT_EQ(kept.written(), 3);
+    ASSERT_TRUE(kept.append("four\n"));
+    EXPECT_EQ(drain(kept), (Lines{"one", "two", "th ree", "four"}));
+    uint64_t pos = 4; // after "one\n"
+    std::string out;
+    ASSERT_TRUE(kept.readAt(pos, out));
+    EXPECT_EQ(out, "two");
+    EXPECT_EQ(pos, 8u);
+    EXPECT_TRUE(kept.isExhausted());
+    pos = kept.endPos();
+    EXPECT_FALSE(kept.readAt(pos, out));
+    EXPECT_TRUE(reports_.empty());
+
+    CBufferFile noFolder;
+    EXPECT_FALSE(noFolder.openKept((folder_.path() / "none" / "kept.data").string()));
+    EXPECT_TRUE(reports_.empty()) << "openKept reports no fatal error";
+}
+
 } // namespace
 } // namespace lumetta

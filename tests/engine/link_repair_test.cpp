@@ -2,6 +2,7 @@
 
 #include "html/default_page_names.h"
 #include "html/query_folding.h"
+#include "html/url_encoding.h"
 #include "platform/test_temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,72 @@ TEST(LinkRepair, FilesInFlightAreRecorded) {
     fs::remove(targetFile); // the transfer failed
     EXPECT_EQ(repair.repair(naming).linksRepaired, 1u);
     EXPECT_EQ(readFile(page), R"(<a href="http://host/big.zip">z</a>)");
+}
+
+// Records kept in a state folder outlive the object: a later run (a new
+// object over the same folder) that fetched what the first one missed makes
+// the links the first repair turned into URLs local again, fragment and
+// quote kept, and leaves those to files still missing as they are.
+TEST(LinkRepair, KeptRecordsMakeLinksLocalAgainOnceTheirFilesCame) {
+    ReplaceDefaultPageNames();
+    testing::TestTempFolder temp;
+    const NamingContext naming{(temp.path() / "site_WEB_SRC").string()};
+    const fs::path state = temp.path() / "state";
+    fs::create_directories(state);
+    auto file = [&](const std::string& url) {
+        return fs::path(LocalPathForUrl(naming, FoldQuery(url)));
+    };
+    const std::string later = "http://host/b/later.htm?a=1&b=2";
+    const std::string never = "http://host/b/never.htm";
+    const fs::path page = file("http://host/a/p.htm");
+    const std::string laterLink =
+        EncodeLocalLink(file(later).lexically_relative(page.parent_path()).generic_string());
+    const std::string laterName =
+        file(later).lexically_relative(naming.sourceFolder).generic_string();
+    writeFile(page, "<a href=\"" + laterLink +
+                        "#top\">1</a><img src='../b/never.htm'><a href=" + laterLink + ">2</a>");
+    {
+        LinkRepair first;
+        ASSERT_TRUE(first.keepIn(state.string()));
+        first.beginPage(page.string());
+        first.localLink(naming, later, {});
+        first.localLink(naming, never, {});
+        first.endPage();
+        EXPECT_EQ(first.repair(naming).linksRepaired, 3u);
+    }
+    EXPECT_EQ(readFile(page), R"(<a href="http://host/b/later.htm?a=1&amp;b=2#top">1</a>)"
+                              R"(<img src='http://host/b/never.htm'>)"
+                              R"(<a href="http://host/b/later.htm?a=1&amp;b=2">2</a>)");
+    writeFile(file(later), "came");
+
+    LinkRepair second;
+    ASSERT_TRUE(second.keepIn(state.string()));
+    const LinkRepairResult result = second.repair(naming);
+    EXPECT_EQ(result.linksLocalised, 2u);
+    EXPECT_EQ(result.linksRepaired, 0u);
+    const std::string repaired = readFile(page);
+    EXPECT_NE(repaired.find("src='http://host/b/never.htm'"), std::string::npos) << repaired;
+    // Both links to the file that came reach it again; the first keeps its
+    // fragment.
+    EXPECT_NE(repaired.find("#top\">1</a>"), std::string::npos) << repaired;
+    std::size_t local = 0;
+    for (std::size_t at = repaired.find("href="); at != std::string::npos;
+         at = repaired.find("href=", at + 1)) {
+        std::string value = repaired.substr(at + 5, repaired.find('>', at) - at - 5);
+        if (value.front() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        EXPECT_EQ(LinkedLocalName("host/a/p.htm", value), laterName) << value;
+        ++local;
+    }
+    EXPECT_EQ(local, 2u);
+    // The file still missing stays listed: a third run with it there too
+    // makes that link local as well.
+    writeFile(file(never), "came too");
+    LinkRepair third;
+    ASSERT_TRUE(third.keepIn(state.string()));
+    EXPECT_EQ(third.repair(naming).linksLocalised, 1u);
+    EXPECT_EQ(readFile(page).find("http://"), std::string::npos) << readFile(page);
 }
 
 } // namespace

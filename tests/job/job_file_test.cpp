@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,39 @@ TEST(JobFile, WritesAtomicallyAndReadsBack) {
               1);
     EXPECT_FALSE(WriteJobFile(temp.str() + "/missing/site.job", job));
     EXPECT_FALSE(ReadJobFile(temp.str() + "/missing/site.job", back));
+}
+
+// The job files of other names that share the project folder: names that
+// give the same project name and files that read as job files only.
+TEST(JobFile, OtherJobFilesSharingTheProjectFolder) {
+    TestTempFolder temp;
+    const std::string source = temp.str() + "/books/site/site_WEB_SRC";
+    std::filesystem::create_directories(source);
+    JobFileContents job;
+    job.root = "http://host/";
+    const std::string jobBytes = EncodeJobFile(job);
+    const struct {
+        const char* name;
+        bool isJob;
+        bool listed;
+    } rows[] = {
+        {"site.job", true, false}, // the job itself
+        {"site.html", true, true},    {"site.JOB", true, true},   {"site.job.job", true, true},
+        {"site", true, true},         {"site.chm", false, false}, // the book, not a job file
+        {"sitemap.job", true, false},                             // another project name
+        {"Site.job", true, false},                                // names are case-sensitive
+    };
+    std::vector<std::string> want;
+    for (const auto& row : rows) {
+        std::ofstream(source + "/" + row.name, std::ios::binary)
+            << (row.isJob ? jobBytes : std::string("ITSF\x03\0\0\0 not a job"));
+        if (row.listed) {
+            want.push_back(row.name);
+        }
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(OtherJobFilesBeside(source + "/site.job"), want);
+    EXPECT_TRUE(OtherJobFilesBeside(temp.str() + "/none/none_WEB_SRC/none.job").empty());
 }
 
 } // namespace

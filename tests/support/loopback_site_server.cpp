@@ -20,8 +20,8 @@ constexpr auto HOLD_LIMIT = std::chrono::seconds(60);
 LoopbackSiteServer::LoopbackSiteServer(std::string host, std::string folder)
     : host_(std::move(host)) {
     server_.set_keep_alive_max_count(1);
-    server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-        holdIfAsked();
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        holdIfAsked(request.target);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     std::filesystem::create_directories(folder);
@@ -63,6 +63,11 @@ std::size_t LoopbackSiteServer::requestCount() const {
     return requests_;
 }
 
+std::vector<std::string> LoopbackSiteServer::requestTargets() const {
+    std::lock_guard lock(lock_);
+    return targets_;
+}
+
 void LoopbackSiteServer::holdRequestsAfter(std::size_t freeRequests) {
     std::lock_guard lock(lock_);
     freeRequests_ = freeRequests;
@@ -81,9 +86,10 @@ void LoopbackSiteServer::release() {
     released_.notify_all();
 }
 
-void LoopbackSiteServer::holdIfAsked() {
+void LoopbackSiteServer::holdIfAsked(const std::string& target) {
     std::unique_lock lock(lock_);
     ++requests_;
+    targets_.push_back(target);
     if (requests_ <= freeRequests_ || releasedAll_) {
         return;
     }

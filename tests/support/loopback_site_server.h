@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace lumetta::test_support {
 
@@ -43,6 +44,8 @@ public:
 
     // Requests received so far, held ones included.
     std::size_t requestCount() const;
+    // Their request targets (path and query, as sent), in the order received.
+    std::vector<std::string> requestTargets() const;
 
     void holdRequestsAfter(std::size_t freeRequests);
     // Requests waiting in the hold now.
@@ -50,7 +53,7 @@ public:
     void release();
 
 private:
-    void holdIfAsked();
+    void holdIfAsked(const std::string& target);
 
     httplib::Server server_;
     std::string host_;
@@ -60,6 +63,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable released_;
     std::size_t requests_ = 0;
+    std::vector<std::string> targets_;
     std::size_t freeRequests_ = std::numeric_limits<std::size_t>::max();
     std::size_t held_ = 0;
     bool releasedAll_ = false;
