@@ -143,48 +143,55 @@ TEST(LinkRepair, KeptRecordsMakeLinksLocalAgainOnceTheirFilesCame) {
     };
     const std::string later = "http://host/b/later.htm?a=1&b=2";
     const std::string never = "http://host/b/never.htm";
+    const std::string quoted = "http://host/b/it's.htm";
     const fs::path page = file("http://host/a/p.htm");
     const std::string laterLink =
         EncodeLocalLink(file(later).lexically_relative(page.parent_path()).generic_string());
     const std::string laterName =
         file(later).lexically_relative(naming.sourceFolder).generic_string();
-    writeFile(page, "<a href=\"" + laterLink +
-                        "#top\">1</a><img src='../b/never.htm'><a href=" + laterLink + ">2</a>");
+    const std::string quotedLink =
+        EncodeLocalLink(file(quoted).lexically_relative(page.parent_path()).generic_string());
+    const std::string quotedName =
+        file(quoted).lexically_relative(naming.sourceFolder).generic_string();
+    writeFile(page, "<a href=\"" + laterLink + "#top\">1</a><img src='../b/never.htm'><a href=" +
+                        laterLink + ">2</a><a href='" + quotedLink + "#x'>3</a>");
     {
         LinkRepair first;
         ASSERT_TRUE(first.keepIn(state.string()));
         first.beginPage(page.string());
         first.localLink(naming, later, {});
         first.localLink(naming, never, {});
+        first.localLink(naming, quoted, {});
         first.endPage();
-        EXPECT_EQ(first.repair(naming).linksRepaired, 3u);
+        EXPECT_EQ(first.repair(naming).linksRepaired, 4u);
     }
     EXPECT_EQ(readFile(page), R"(<a href="http://host/b/later.htm?a=1&amp;b=2#top">1</a>)"
                               R"(<img src='http://host/b/never.htm'>)"
-                              R"(<a href="http://host/b/later.htm?a=1&amp;b=2">2</a>)");
+                              R"(<a href="http://host/b/later.htm?a=1&amp;b=2">2</a>)"
+                              R"(<a href='http://host/b/it&#39;s.htm#x'>3</a>)");
     writeFile(file(later), "came");
+    writeFile(file(quoted), "came");
 
     LinkRepair second;
     ASSERT_TRUE(second.keepIn(state.string()));
     const LinkRepairResult result = second.repair(naming);
-    EXPECT_EQ(result.linksLocalised, 2u);
+    EXPECT_EQ(result.linksLocalised, 3u);
     EXPECT_EQ(result.linksRepaired, 0u);
     const std::string repaired = readFile(page);
     EXPECT_NE(repaired.find("src='http://host/b/never.htm'"), std::string::npos) << repaired;
-    // Both links to the file that came reach it again; the first keeps its
-    // fragment.
+    // The links to the files that came reach them again, fragments kept.
     EXPECT_NE(repaired.find("#top\">1</a>"), std::string::npos) << repaired;
-    std::size_t local = 0;
+    EXPECT_NE(repaired.find("#x'>3</a>"), std::string::npos) << repaired;
+    std::vector<std::string> reached;
     for (std::size_t at = repaired.find("href="); at != std::string::npos;
          at = repaired.find("href=", at + 1)) {
         std::string value = repaired.substr(at + 5, repaired.find('>', at) - at - 5);
-        if (value.front() == '"') {
+        if (value.front() == '"' || value.front() == '\'') {
             value = value.substr(1, value.size() - 2);
         }
-        EXPECT_EQ(LinkedLocalName("host/a/p.htm", value), laterName) << value;
-        ++local;
+        reached.push_back(LinkedLocalName("host/a/p.htm", value));
     }
-    EXPECT_EQ(local, 2u);
+    EXPECT_EQ(reached, (std::vector<std::string>{laterName, laterName, quotedName})) << repaired;
     // The file still missing stays listed: a third run with it there too
     // makes that link local as well.
     writeFile(file(never), "came too");
