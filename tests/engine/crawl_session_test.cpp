@@ -783,5 +783,47 @@ TEST_F(CrawlSessionTest, AQueueThatCannotBeWrittenEndsTheJobWithTheQueueFileMess
     EXPECT_LT(pictures, static_cast<std::size_t>(PAGES * PICTURES));
 }
 
+// A second session on the same job path follows the links of the pages it
+// finds on disk (the root included) from what the first one recorded, and a
+// page that is on disk but was never processed (a run that ended abruptly
+// after its download) is processed now: its links become local and what it
+// links to is fetched. Nothing on disk is fetched again.
+TEST_F(CrawlSessionTest, ASecondSessionFollowsThePagesOnDiskAndProcessesUnprocessedOnes) {
+    download().DOWN_MODE = DOWN_MODE_SAME_HOST;
+    servePage("/index.html", "<html><body><a href=\"a.html\">a</a><a href=\"b.html\">b</a>"
+                             "<a href=\"c.html\">c</a></body></html>");
+    servePage("/a.html");
+    site_.script("/b.html", {{404, "gone"}, {200, PAGE}});
+    site_.script("/c.html", {{404, "gone"}});
+    servePage("/d.html");
+    {
+        TWebSession first(&host_);
+        crawl(first, site_.url("/index.html"));
+    }
+    ASSERT_TRUE(fs::exists(localFile(site_.url("/a.html"))));
+    ASSERT_FALSE(fs::exists(localFile(site_.url("/b.html"))));
+    ASSERT_FALSE(fs::exists(localFile(site_.url("/c.html"))));
+    // c.html as a download that was never processed: its link still points
+    // to the web.
+    std::ofstream(localFile(site_.url("/c.html")))
+        << "<html><body><a href=\"" + site_.url("/d.html") + "\">d</a></body></html>";
+
+    TWebSession second(&host_);
+    crawl(second, site_.url("/index.html"));
+    EXPECT_EQ(site_.requestCount("/index.html"), 1u);
+    EXPECT_EQ(site_.requestCount("/a.html"), 1u);
+    EXPECT_EQ(site_.requestCount("/b.html"), 2u); // missing after the first session
+    EXPECT_EQ(site_.requestCount("/c.html"), 1u); // on disk for the second
+    EXPECT_EQ(site_.requestCount("/d.html"), 1u);
+    EXPECT_TRUE(fs::exists(localFile(site_.url("/b.html"))));
+    EXPECT_TRUE(fs::exists(localFile(site_.url("/d.html"))));
+    const std::string c = readWholeFile(localFile(site_.url("/c.html")));
+    EXPECT_EQ(c.find(site_.url("/d.html")), std::string::npos) << c;
+    EXPECT_NE(c.find("d.html\">d</a>"), std::string::npos) << c;
+    // The root links to b.html locally again.
+    const std::string root = readWholeFile(localFile(site_.url("/index.html")));
+    EXPECT_EQ(root.find("http://"), std::string::npos) << root;
+}
+
 } // namespace
 } // namespace lumetta
