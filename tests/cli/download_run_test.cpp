@@ -170,6 +170,32 @@ TEST_F(CliDownloadRunTest, FailedUrlsAreCountedAndListedInFailedTxt) {
 
 // The root page sends part of its body and then holds the rest back, so the
 // cancel comes while a worker is in the middle of a transfer.
+// Save paths whose names give one project name share a project folder: a
+// run warns when the folder holds the job file of another name, and not
+// when it holds only its own.
+TEST_F(CliDownloadRunTest, AJobOfAnotherNameInTheProjectFolderIsWarnedOf) {
+    site_.script("/index.html", {{200, "<html><body>home</body></html>"}});
+    const std::vector<std::string> options{"--mode", "2", "--output", "none", "--quiet"};
+    InterruptSignal interrupt;
+    const std::string warning = "warning: the job site.html shares its project folder and mirror "
+                                "with the job site.job";
+    const struct {
+        const char* name;
+        bool warned;
+    } rows[] = {{"site.job", false}, {"site.job", false}, {"site.html", true}};
+    for (const auto& row : rows) {
+        std::fflush(streams_.err);
+        ASSERT_EQ(::ftruncate(fileno(streams_.err), 0), 0);
+        std::rewind(streams_.err);
+        const int code = runDownload(
+            request(site_.url("/index.html"), temp_.str() + "/books/" + row.name, options),
+            ProgressStyle::Quiet, streams_, interrupt);
+        EXPECT_EQ(code, EXIT_FINISHED) << row.name;
+        EXPECT_EQ(contents(streams_.err).find(warning) != std::string::npos, row.warned)
+            << row.name << ": " << contents(streams_.err);
+    }
+}
+
 TEST_F(CliDownloadRunTest, CancelStopsTheWorkersAndWritesTheJobFileAndShortcut) {
     auto body = std::make_shared<const std::string>(100000, 'x');
     site_.server().Get(
