@@ -1,12 +1,20 @@
 #include "book/chm/native_chm_compiler.h"
 
+#include "book/chm/chm_entry_names.h"
+#include "book/chm/chm_language.h"
 #include "book/chm/chm_project_file.h"
+#include "book/chm/chm_project_staging.h"
+#include "book/chm/chm_sitemap_entries.h"
 #include "book/chm/chm_string_table.h"
 #include "book/chm/chm_system_file.h"
+#include "book/chm/chm_title_charset.h"
+#include "book/chm/chm_title_text.h"
+#include "book/chm/chm_topic_tables.h"
 #include "book/chm/chm_windows_file.h"
 #include "book/chm/itsf_writer.h"
-#include "book/chm/chm_project_staging.h"
 #include "html/folder_paths.h"
+#include "html/html_file.h"
+#include "html/page_file.h"
 #include "job/bounded_file_read.h"
 #include "platform/temp_file_name.h"
 
@@ -39,6 +47,13 @@ std::string withoutFragment(const std::string& path) {
     return path.substr(0, path.find('#'));
 }
 
+// True for a value that names a scheme ("http://...", "mailto:..."): a
+// link outside the book, not a file of it.
+bool hasScheme(std::string_view value) {
+    const std::size_t colon = value.find(':');
+    return colon != std::string_view::npos && colon > 1 && value.find_first_of("/?#") > colon;
+}
+
 uint32_t currentTime() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
@@ -65,6 +80,7 @@ private:
 struct Sitemap {
     std::string name; // in the book, "/" + its file name; empty: none
     std::string text;
+    std::vector<ChmSitemapEntry> entries;
 };
 
 } // namespace
@@ -93,7 +109,9 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     }
     const std::string bookPath = PathInFolder(folder, project.compiledFile);
 
-    std::vector<std::string> locals;
+    // Names and titles are in the code page of the book's language.
+    const int32_t codePage = AnsiCodePageOfLanguage(static_cast<int32_t>(project.languageId));
+    std::vector<std::string> locals; // every Local value, in text order
     auto readSitemap = [&](const std::string& value, Sitemap& sitemap) {
         if (value.empty()) {
             return true;
@@ -105,7 +123,16 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             return false;
         }
         sitemap.name = "/" + FileNameOfPath(path);
-        sitemap.text = RelativeSitemap(text, folder, locals);
+        std::vector<std::string> rewritten;
+        sitemap.text = RelativeSitemap(text, folder, rewritten);
+        sitemap.entries = ReadSitemapEntries(sitemap.text, codePage);
+        for (const ChmSitemapEntry& entry : sitemap.entries) {
+            for (const std::string& local : entry.locals) {
+                if (!hasScheme(local)) {
+                    locals.push_back(local);
+                }
+            }
+        }
         return true;
     };
     Sitemap contents;
@@ -172,7 +199,6 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     system.defaultWindow = project.defaultWindow;
     writer.addCompressed("/#SYSTEM", ChmSystemFile(system));
     writer.addCompressed("/#WINDOWS", windows);
-    writer.addCompressed("/#STRINGS", strings.bytes());
     for (const Sitemap* sitemap : {&contents, &index}) {
         if (!sitemap->name.empty() && !writer.addCompressed(sitemap->name, sitemap->text)) {
             log("Left out, a second file of the name " + sitemap->name);
@@ -185,6 +211,8 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
         return false;
     }
     std::size_t leftOut = 0;
+    std::vector<std::string> bookFiles;
+    std::set<std::string> inBook;
     std::size_t nextReport = 1;
     for (std::size_t done = 0; done < total; ++done) {
         const std::string& relative = relativePaths[done];
@@ -196,6 +224,9 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             log("Left out, unreadable or named like another file but for letter case: " + folder +
                 "/" + relative);
             ++leftOut;
+        } else {
+            bookFiles.push_back(relative);
+            inBook.insert(relative);
         }
         if ((done + 1) * PROGRESS_STEPS >= nextReport * total) {
             const std::size_t percent = (done + 1) * 100 / total;
@@ -205,6 +236,40 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             }
             nextReport = (done + 1) * PROGRESS_STEPS / total + 1;
         }
+    }
+
+    if (!progress("Making the topic tables")) {
+        return false;
+    }
+    ChmTopicSources sources;
+    sources.contents = contents.entries;
+    sources.index = index.entries;
+    sources.bookFiles = bookFiles;
+    sources.fileOfLocal = [&](const std::string& local) -> std::optional<std::string> {
+        std::optional<std::string> relative = ProjectRelativePath(withoutFragment(local), folder);
+        if (!relative || inBook.count(*relative) == 0) {
+            return std::nullopt;
+        }
+        return relative;
+    };
+    sources.isPage = [&](const std::string& file) { return IsPageFile(folder + "/" + file); };
+    sources.pageTitle = [&](const std::string& file) -> std::optional<std::string> {
+        const std::string path = folder + "/" + file;
+        CHtmlFile page;
+        if (page.Load(path) != 0) {
+            return std::nullopt;
+        }
+        const std::optional<std::string> title = PageTitleUtf8(page, path, MAX_ENTRY_TITLE_BYTES);
+        return title ? std::optional<std::string>(TitleText(*title)) : std::nullopt;
+    };
+    const ChmTopicList topics = CollectChmTopics(sources);
+    const ChmTopicTables tables = MakeChmTopicTables(topics.topics(), strings, codePage);
+    writer.addCompressed("/#TOPICS", tables.topics);
+    writer.addCompressed("/#URLTBL", tables.urltbl);
+    writer.addCompressed("/#URLSTR", tables.urlstr);
+    writer.addCompressed("/#STRINGS", strings.bytes());
+    if (!log("Listed " + std::to_string(topics.topics().size()) + " topics")) {
+        return false;
     }
 
     if (!progress("Writing the book") || !log("Writing " + bookPath)) {
