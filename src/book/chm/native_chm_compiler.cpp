@@ -1,6 +1,9 @@
 #include "book/chm/native_chm_compiler.h"
 
 #include "book/chm/chm_entry_names.h"
+#include "book/chm/chm_index_header.h"
+#include "book/chm/chm_keyword_btree.h"
+#include "book/chm/chm_keywords.h"
 #include "book/chm/chm_language.h"
 #include "book/chm/chm_project_file.h"
 #include "book/chm/chm_project_staging.h"
@@ -197,7 +200,6 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     system.contentsFile = contents.name.empty() ? "" : contents.name.substr(1);
     system.indexFile = index.name.empty() ? "" : index.name.substr(1);
     system.defaultWindow = project.defaultWindow;
-    writer.addCompressed("/#SYSTEM", ChmSystemFile(system));
     writer.addCompressed("/#WINDOWS", windows);
     for (const Sitemap* sitemap : {&contents, &index}) {
         if (!sitemap->name.empty() && !writer.addCompressed(sitemap->name, sitemap->text)) {
@@ -268,9 +270,32 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     writer.addCompressed("/#URLTBL", tables.urltbl);
     writer.addCompressed("/#URLSTR", tables.urlstr);
     writer.addCompressed("/#STRINGS", strings.bytes());
-    if (!log("Listed " + std::to_string(topics.topics().size()) + " topics")) {
+    const auto topicCount = static_cast<uint32_t>(topics.topics().size());
+    if (!log("Listed " + std::to_string(topicCount) + " topics")) {
         return false;
     }
+
+    // The binary index of the index file's keywords.
+    const std::vector<ChmKeyword> keywords =
+        CollectChmKeywords(sources.index, [&](const std::string& local) -> std::optional<uint32_t> {
+            const std::optional<std::string> file = sources.fileOfLocal(local);
+            return file ? topics.find(*file) : std::nullopt;
+        });
+    if (!keywords.empty()) {
+        const ChmKeywordFiles keywordFiles =
+            MakeChmKeywordFiles(keywords, codePage, project.languageId);
+        writer.addCompressed("/$WWKeywordLinks/BTree", keywordFiles.btree);
+        writer.addCompressed("/$WWKeywordLinks/Map", keywordFiles.map);
+        writer.addCompressed("/$WWKeywordLinks/Property", keywordFiles.property);
+        system.keywordLinks = true;
+        if (!log("Indexed " + std::to_string(keywords.size()) + " keywords")) {
+            return false;
+        }
+    }
+    const std::string indexHeader = ChmIndexHeader(itsf.timestamp, topicCount);
+    writer.addCompressed("/#IDXHDR", indexHeader);
+    system.indexHeader = indexHeader;
+    writer.addCompressed("/#SYSTEM", ChmSystemFile(system));
 
     if (!progress("Writing the book") || !log("Writing " + bookPath)) {
         return false;

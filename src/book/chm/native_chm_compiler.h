@@ -13,12 +13,14 @@
 //  - the internal files "/#SYSTEM" (chm_system_file.h), "/#WINDOWS"
 //    (chm_windows_file.h), "/#STRINGS" (chm_string_table.h), and the
 //    topic tables "/#TOPICS", "/#URLTBL", "/#URLSTR" (chm_topic_tables.h)
-//    of the book's topics (chm_topics.h).
+//    of the book's topics (chm_topics.h), the index header "/#IDXHDR"
+//    (chm_index_header.h) and, when the index file has keywords, the
+//    binary index "/$WWKeywordLinks/..." (chm_keyword_btree.h).
 // The book gets the name the "Compiled file" option gives it, beside the
 // project file; it is written under a temporary name first and replaces an
 // older book only once it is complete.
 //
-// Not made yet: the binary index and the full-text index. This compiler is therefore not the
+// Not made yet: the full-text index. This compiler is therefore not the
 // default one.
 //
 // Log lines: one per stage (also reported to `progress`), a progress

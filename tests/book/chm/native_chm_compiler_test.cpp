@@ -261,6 +261,113 @@ TEST(NativeChmCompiler, TopicTitlesComeBackInTheBooksCodePage) {
     }
 }
 
+// The binary index as a viewer reads it, through pychm's chmlib binding:
+// the keyword flag of the system file, the language id of the BTree
+// header, then every keyword of the listing blocks with
+// the paths of its topics: "keyword -> path path".
+std::string pychmKeywords(const std::string& book) {
+    const std::string script =
+        "import sys, struct, chm.chm, chm.extra\n"
+        "from chm import chmlib\n"
+        "chm.extra.struct = struct\n"
+        "f = chm.chm.CHMFile()\n"
+        "if not f.LoadCHM(sys.argv[1]): sys.exit(3)\n"
+        "def whole(name):\n"
+        "    res, ui = chmlib.chm_resolve_object(f.file, name)\n"
+        "    if res != chmlib.CHM_RESOLVE_SUCCESS: sys.exit(4)\n"
+        "    return f.RetrieveObject(ui)[1]\n"
+        "system = whole(b'/#SYSTEM')\n"
+        "at = 4\n"
+        "while at < len(system):\n"
+        "    code, size = struct.unpack_from('<HH', system, at)\n"
+        "    if code == 4: print('K' if struct.unpack_from('<I', system, at + 16)[0] else '-')\n"
+        "    at += 4 + size\n"
+        "btree, topics = whole(b'/$WWKeywordLinks/BTree'), whole(b'/#TOPICS')\n"
+        "print(hex(struct.unpack_from('<I', btree, 0x34)[0]))\n"
+        "urltbl, urlstr = whole(b'/#URLTBL'), whole(b'/#URLSTR')\n"
+        "def text(at):\n"
+        "    end = at\n"
+        "    while btree[end:end + 2] != b'\\0\\0': end += 2\n"
+        "    return btree[at:end].decode('utf-16-le'), end + 2\n"
+        "block = 0x4c\n"
+        "while True:\n"
+        "    free, count, prev, nxt = struct.unpack_from('<HHii', btree, block)\n"
+        "    at = block + 12\n"
+        "    for i in range(count):\n"
+        "        name, at = text(at)\n"
+        "        see, level, start, zero, pages = struct.unpack_from('<HHIII', btree, at)\n"
+        "        at += 16\n"
+        "        paths = []\n"
+        "        if see:\n"
+        "            target, at = text(at)\n"
+        "            paths.append('see ' + target)\n"
+        "        else:\n"
+        "            for k in range(pages):\n"
+        "                n = struct.unpack_from('<I', btree, at)[0]\n"
+        "                url = struct.unpack_from('<I', topics, n * 16 + 8)[0]\n"
+        "                s = struct.unpack_from('<I', urltbl, url + 8)[0]\n"
+        "                paths.append(urlstr[s + 8:urlstr.index(b'\\0', s + 8)].decode())\n"
+        "                at += 4\n"
+        "        at += 8\n"
+        "        print(name + ' -> ' + ' '.join(paths))\n"
+        "    if nxt == -1: break\n"
+        "    block = 0x4c + nxt * 2048\n";
+    const testing::ProgramRun run = testing::runProgram({"/usr/bin/python3", "-c", script, book});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return run.output;
+}
+
+// Index names in the book's code page, with references, sub-keywords, a
+// see-also and a repeated keyword: the binary index holds them sorted, in
+// Unicode, each keyword once, leading to the right pages.
+TEST(NativeChmCompiler, BinaryIndexHoldsTheKeywordsInUnicode) {
+    struct Case {
+        const char* label;
+        const char* language;
+        std::string first; // keyword names as the .hhk holds them
+        std::string second;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Russian", "0x419", "\xDF\xE1\xEB\xEE\xEA\xEE &#8212; 1", "\xC0\xF0\xE1\xF3\xE7",
+         "K\n0x419\n"
+         "alias -> see \xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7\n"
+         "\xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7 -> b.html\n"
+         "\xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7, sub & more -> a.html\n"
+         "\xD0\xAF\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE \xE2\x80\x94 1 -> a.html b.html\n"},
+        {"Japanese", "0x411", "\x93\xFA\x96\x7B", "\x93\x8C\x8B\x9E",
+         "K\n0x411\n"
+         "alias -> see \xE6\x9D\xB1\xE4\xBA\xAC\n"
+         "\xE6\x97\xA5\xE6\x9C\xAC -> a.html b.html\n"
+         "\xE6\x9D\xB1\xE4\xBA\xAC -> b.html\n"
+         "\xE6\x9D\xB1\xE4\xBA\xAC, sub & more -> a.html\n"},
+    };
+    for (const Case& item : cases) {
+        TestTempFolder folder;
+        const std::filesystem::path root = folder.path();
+        writeBytes(root / "a.html", "<html><head><title>A</title></head></html>");
+        writeBytes(root / "b.html", "<html><head><title>B</title></head></html>");
+        auto entry = [](const std::string& name, const std::string& local) {
+            return "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"" + name +
+                   "\">" + (local.empty() ? "" : "<param name=\"Local\" value=\"" + local + "\">") +
+                   "</OBJECT>";
+        };
+        writeBytes(root / "index.hhk",
+                   "<UL>" + entry(item.first, "a.html") + entry(item.second, "b.html") + "<UL>" +
+                       entry("sub &amp; more", "a.html") + "</UL>" + entry(item.first, "b.html") +
+                       "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"alias\">"
+                       "<param name=\"See Also\" value=\"" +
+                       item.second + "\"></OBJECT></UL>");
+        const std::string project = (root / "book.hhp").string();
+        writeBytes(project, std::string("[OPTIONS]\r\nCompiled file=book.chm\r\n"
+                                        "Index file=index.hhk\r\nLanguage=") +
+                                item.language + "\r\n");
+        const CompileRun run = compile(project);
+        ASSERT_TRUE(run.ok) << item.label << ::testing::PrintToString(run.log);
+        EXPECT_EQ(pychmKeywords((root / "book.chm").string()), item.expected) << item.label;
+    }
+}
+
 TEST(NativeChmCompiler, SameProjectGivesSameBytesAndReplacesTheOlderBook) {
     FixtureProject fixture;
     ASSERT_TRUE(compile(fixture.projectPath).ok);
