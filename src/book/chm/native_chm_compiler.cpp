@@ -223,8 +223,7 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             log("Left out, a name the book cannot hold: " + name);
             ++leftOut;
         } else if (!writer.addCompressedFile(name, folder + "/" + relative)) {
-            log("Left out, unreadable or named like another file but for letter case: " + folder +
-                "/" + relative);
+            log("Left out, unreadable: " + folder + "/" + relative);
             ++leftOut;
         } else {
             bookFiles.push_back(relative);
