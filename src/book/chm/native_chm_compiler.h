@@ -20,8 +20,8 @@
 // project file; it is written under a temporary name first and replaces an
 // older book only once it is complete.
 //
-// Not made yet: the full-text index. This compiler is therefore not the
-// default one.
+// This is the program's help compiler (LoadHelpCompiler, chm_builder.h).
+// Not made yet: the full-text index.
 //
 // Log lines: one per stage (also reported to `progress`), a progress
 // figure every tenth of the files, one line per file left out, and a last
