@@ -19,14 +19,6 @@ bool isAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string inCodePage(const std::string& utf8, int32_t codePage) {
-    if (isAscii(utf8) || codePage == CODE_PAGE_UTF8) {
-        return utf8;
-    }
-    std::optional<std::string> converted = ConvertCodePage(utf8, CODE_PAGE_UTF8, codePage);
-    return converted ? std::move(*converted) : utf8;
-}
-
 // Appends one #URLSTR entry for `path`, starting a new block when it would
 // cross one; its offset.
 uint32_t appendUrlString(std::string& out, const std::string& path) {
@@ -46,19 +38,28 @@ uint32_t appendUrlString(std::string& out, const std::string& path) {
 
 } // namespace
 
+std::string ChmTextInCodePage(const std::string& utf8, int32_t codePage) {
+    if (isAscii(utf8) || codePage == CODE_PAGE_UTF8) {
+        return utf8;
+    }
+    std::optional<std::string> converted = ConvertCodePage(utf8, CODE_PAGE_UTF8, codePage);
+    return converted ? std::move(*converted) : utf8;
+}
+
 uint32_t ChmUrltblOffset(uint32_t number) {
     return number / CHM_URLTBL_ENTRIES_PER_BLOCK * CHM_URLTBL_BLOCK +
            number % CHM_URLTBL_ENTRIES_PER_BLOCK * CHM_URLTBL_ENTRY_SIZE;
 }
 
 ChmTopicTables MakeChmTopicTables(const std::vector<ChmTopic>& topics, ChmStringTable& strings,
-                                  int32_t codePage) {
+                                  int32_t codePage, const std::vector<uint32_t>& contentsEntries) {
     ChmTopicTables tables;
     tables.topics.reserve(topics.size() * CHM_TOPIC_ENTRY_SIZE);
     tables.urlstr.push_back('\0');
     for (const ChmTopic& topic : topics) {
-        const std::string title = inCodePage(topic.title, codePage);
-        appendU32(tables.topics, 0); // no binary contents
+        const std::string title = ChmTextInCodePage(topic.title, codePage);
+        appendU32(tables.topics,
+                  topic.number < contentsEntries.size() ? contentsEntries[topic.number] : 0);
         appendU32(tables.topics, title.empty() ? NO_TITLE : strings.offsetOf(title));
         appendU32(tables.topics, ChmUrltblOffset(topic.number));
         appendU16(tables.topics, topic.inContents ? IN_CONTENTS : NOT_IN_CONTENTS);

@@ -2,7 +2,7 @@
 //
 // Viewers go from a topic number to the page and its title through them:
 //  - #TOPICS holds 16 bytes per topic, in topic order: the offset of the
-//    topic's entry in the binary contents (0: the book has none), the
+//    topic's entry in the binary contents (0: none), the
 //    offset of its title in "/#STRINGS" (0xFFFFFFFF: no title), the
 //    offset of its entry in #URLTBL, a flag word (6 when the contents name
 //    the topic, 2 otherwise) and a zero word;
@@ -40,9 +40,17 @@ struct ChmTopicTables {
 };
 
 // The tables of `topics`; titles are converted to `codePage` (what it cannot
-// hold becomes "?") and added to `strings`.
+// hold becomes "?") and added to `strings`. `contentsEntries` gives, by
+// topic number, the offset of the topic's entry in the binary contents
+// (chm_contents_index.h); a topic it does not cover gets 0.
 ChmTopicTables MakeChmTopicTables(const std::vector<ChmTopic>& topics, ChmStringTable& strings,
-                                  int32_t codePage);
+                                  int32_t codePage,
+                                  const std::vector<uint32_t>& contentsEntries = {});
+
+// `utf8` in `codePage`, as the book's texts are stored; what the code page
+// cannot hold becomes "?". UTF-8 stays as it is when there is no
+// conversion.
+std::string ChmTextInCodePage(const std::string& utf8, int32_t codePage);
 
 // The offset in #URLTBL of topic `number`'s entry.
 uint32_t ChmUrltblOffset(uint32_t number);

@@ -1,5 +1,6 @@
 #include "book/chm/native_chm_compiler.h"
 
+#include "book/chm/chm_contents_index.h"
 #include "book/chm/chm_entry_names.h"
 #include "book/chm/chm_index_header.h"
 #include "book/chm/chm_keyword_btree.h"
@@ -264,7 +265,17 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
         return title ? std::optional<std::string>(TitleText(*title)) : std::nullopt;
     };
     const ChmTopicList topics = CollectChmTopics(sources);
-    const ChmTopicTables tables = MakeChmTopicTables(topics.topics(), strings, codePage);
+    auto topicOfLocal = [&](const std::string& local) -> std::optional<uint32_t> {
+        const std::optional<std::string> file = sources.fileOfLocal(local);
+        return file ? topics.find(*file) : std::nullopt;
+    };
+    const ChmContentsIndex contentsIndex = MakeChmContentsIndex(
+        contents.entries, topics.topics().size(), topicOfLocal, strings, codePage);
+    if (!contents.entries.empty()) {
+        writer.addCompressed("/#TOCIDX", contentsIndex.bytes);
+    }
+    const ChmTopicTables tables =
+        MakeChmTopicTables(topics.topics(), strings, codePage, contentsIndex.topicEntries);
     writer.addCompressed("/#TOPICS", tables.topics);
     writer.addCompressed("/#URLTBL", tables.urltbl);
     writer.addCompressed("/#URLSTR", tables.urlstr);
@@ -275,11 +286,7 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     }
 
     // The binary index of the index file's keywords.
-    const std::vector<ChmKeyword> keywords =
-        CollectChmKeywords(sources.index, [&](const std::string& local) -> std::optional<uint32_t> {
-            const std::optional<std::string> file = sources.fileOfLocal(local);
-            return file ? topics.find(*file) : std::nullopt;
-        });
+    const std::vector<ChmKeyword> keywords = CollectChmKeywords(sources.index, topicOfLocal);
     if (!keywords.empty()) {
         const ChmKeywordFiles keywordFiles =
             MakeChmKeywordFiles(keywords, codePage, project.languageId);

@@ -13,7 +13,8 @@
 //  - the internal files "/#SYSTEM" (chm_system_file.h), "/#WINDOWS"
 //    (chm_windows_file.h), "/#STRINGS" (chm_string_table.h), and the
 //    topic tables "/#TOPICS", "/#URLTBL", "/#URLSTR" (chm_topic_tables.h)
-//    of the book's topics (chm_topics.h), the index header "/#IDXHDR"
+//    of the book's topics (chm_topics.h), the binary contents "/#TOCIDX"
+//    (chm_contents_index.h), the index header "/#IDXHDR"
 //    (chm_index_header.h) and, when the index file has keywords, the
 //    binary index "/$WWKeywordLinks/..." (chm_keyword_btree.h).
 // The book gets the name the "Compiled file" option gives it, beside the

@@ -1,3 +1,4 @@
+#include "book/chm/chm_contents_index.h"
 #include "book/chm/chm_sitemap_entries.h"
 #include "book/chm/chm_topic_tables.h"
 #include "book/chm/chm_topics.h"
@@ -183,6 +184,67 @@ TEST(ChmTopicTables, EveryTopicLeadsToItsPathAndTitleAcrossBlocks) {
         EXPECT_EQ(urlstr / CHM_URLSTR_BLOCK, (urlstr + 8 + topic.path.size()) / CHM_URLSTR_BLOCK)
             << "an entry stays in one block: " << topic.number;
     }
+}
+
+// The binary contents walked as a viewer walks it: from the header's first
+// entry along next-sibling offsets, into a book's first child. One line per
+// entry: indentation by depth, then "topic N" or the name from the strings.
+std::string walkContents(const std::string& index, const std::string& strings, uint32_t offset,
+                         uint32_t parent, int depth) {
+    std::string out;
+    for (int guard = 0; offset != 0 && guard < 1000; ++guard) {
+        const uint32_t flags = u32At(index, offset + 4);
+        const uint32_t value = u32At(index, offset + 8);
+        EXPECT_EQ(u32At(index, offset + 12), parent);
+        out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
+        out += (flags & CHM_CONTENTS_TOPIC) != 0 ? "topic " + std::to_string(value)
+                                                 : std::string(strings.c_str() + value);
+        out += (flags & CHM_CONTENTS_BOOK) != 0 ? " [book]\n" : "\n";
+        if ((flags & CHM_CONTENTS_BOOK) != 0) {
+            out += walkContents(index, strings, u32At(index, offset + 20), offset, depth + 1);
+        }
+        offset = u32At(index, offset + 16);
+    }
+    return out;
+}
+
+TEST(ChmContentsIndex, ViewersWalkTheContentsTree) {
+    const std::vector<ChmSitemapEntry> contents = {
+        {0, {"Folder & more"}, {}, ""},      {1, {"First"}, {"a.html"}, ""},
+        {1, {"Chapter"}, {"b.html"}, ""},    {2, {"Deep, three levels down"}, {"c.html"}, ""},
+        {1, {"Gone"}, {"missing.html"}, ""}, {0, {"\xD0\xAF"}, {"a.html"}, ""},
+        {0, {"Empty folder"}, {}, ""},
+    };
+    auto topicOf = [](const std::string& local) -> std::optional<uint32_t> {
+        if (local == "a.html") {
+            return 0;
+        }
+        if (local == "b.html") {
+            return 1;
+        }
+        if (local == "c.html") {
+            return 2;
+        }
+        return std::nullopt;
+    };
+    ChmStringTable strings;
+    const ChmContentsIndex index = MakeChmContentsIndex(contents, 4, topicOf, strings, 1251);
+    ASSERT_GE(index.bytes.size(), CHM_CONTENTS_INDEX_HEADER_SIZE);
+    EXPECT_EQ(walkContents(index.bytes, strings.bytes(), u32At(index.bytes, 0), 0, 0),
+              "Folder & more [book]\n"
+              "  topic 0\n"
+              "  topic 1 [book]\n"
+              "    topic 2\n"
+              "  Gone [book]\n"
+              "topic 0\n"
+              "Empty folder [book]\n");
+    // Each topic points to the first entry that opens it; topic 3 to none.
+    ASSERT_EQ(index.topicEntries.size(), 4u);
+    EXPECT_EQ(u32At(index.bytes, index.topicEntries[0] + 8), 0u);
+    EXPECT_EQ(u32At(index.bytes, index.topicEntries[0] + 12), CHM_CONTENTS_INDEX_HEADER_SIZE)
+        << "the first entry for topic 0 is the one inside the folder";
+    EXPECT_EQ(u32At(index.bytes, index.topicEntries[2] + 8), 2u);
+    EXPECT_EQ(index.topicEntries[3], 0u);
 }
 
 } // namespace

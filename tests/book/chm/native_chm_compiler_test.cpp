@@ -165,7 +165,8 @@ TEST(NativeChmCompiler, RootPageLanguageMakesAJapaneseBook) {
 // The book's topics as pychm's chmlib binding retrieves the tables, read
 // the way its search reads a hit: #TOPICS entry, title in #STRINGS decoded
 // with Python's codec `codec`, #URLTBL entry, path in #URLSTR. One line per
-// topic: "path|title".
+// topic: "path|title"; then the top level of the binary contents as a
+// viewer shows it, one "toc title" line per entry.
 std::string pychmTopics(const std::string& book, const std::string& codec) {
     const std::string script =
         "import sys, struct, chm.chm, chm.extra\n"
@@ -188,7 +189,13 @@ std::string pychmTopics(const std::string& book, const std::string& codec) {
         "    if number != n: sys.exit(6)\n"
         "    path = urlstr[at + 8:urlstr.index(b'\\0', at + 8)].decode()\n"
         "    name = strings[title:strings.index(b'\\0', title)].decode(codec)\n"
-        "    print(path + '|' + name)\n";
+        "    print(path + '|' + name)\n"
+        "toc = whole(b'/#TOCIDX')\n"
+        "at = struct.unpack_from('<I', toc, 0)[0]\n"
+        "while at:\n"
+        "    flags, n, parent, at = struct.unpack_from('<IIII', toc, at + 4)\n"
+        "    title = struct.unpack_from('<I', topics, n * 16 + 4)[0]\n"
+        "    print('toc ' + strings[title:strings.index(b'\\0', title)].decode(codec))\n";
     const testing::ProgramRun run =
         testing::runProgram({"/usr/bin/python3", "-c", script, book, codec});
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -213,16 +220,18 @@ TEST(NativeChmCompiler, TopicTitlesComeBackInTheBooksCodePage) {
          "&Uuml;ber",
          "a.html|Caf\xC3\xA9 & cr\xC3\xA8me \xE2\x80\x94 1\n"
          "b.html|R\xC3\xA9sum\xC3\xA9\nc.html|\xC3\x9C"
-         "ber\nd.html|d.html\n"},
+         "ber\nd.html|d.html\n"
+         "toc Caf\xC3\xA9 & cr\xC3\xA8me \xE2\x80\x94 1\n"},
         {"Cyrillic", "0x419", "cp1251", "\xC3\xEB\xE0\xE2\xE0 1",
          "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80", "\xD0\xAF",
          "a.html|\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 1\n"
          "b.html|\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80\nc.html|\xD0\xAF\nd.html|d."
-         "html\n"},
+         "html\ntoc \xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 1\n"},
         {"Japanese", "0x411", "cp932", "\x93\xFA\x96\x7B\x8C\xEA", "\xE6\x9D\xB1\xE4\xBA\xAC",
          "\xE3\x81\x82",
          "a.html|\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"
-         "b.html|\xE6\x9D\xB1\xE4\xBA\xAC\nc.html|\xE3\x81\x82\nd.html|d.html\n"},
+         "b.html|\xE6\x9D\xB1\xE4\xBA\xAC\nc.html|\xE3\x81\x82\nd.html|d.html\n"
+         "toc \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
     };
     for (const Case& item : cases) {
         TestTempFolder folder;
