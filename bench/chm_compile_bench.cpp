@@ -1,17 +1,19 @@
 // Book compiler benchmark: our own compiler and chmcmd, side by side, on
 // the same project.
 //
-//   lumetta_chm_compile_bench [FOLDER]
+//   lumetta_chm_compile_bench [--only ours|chmcmd] [FOLDER]
 //
 // Copies FOLDER (default: the PostgreSQL manual of postgresql-doc-15,
 // /usr/share/doc/postgresql-doc-15/html) into a temporary project folder,
-// writes a project that lists every file and a contents file that names
-// every page, compiles it with each compiler in turn and prints the time,
-// the book's size and the peak memory (ours: of this process; chmcmd: of
-// the child). chmcmd is skipped when it is not installed. Both books are
-// checked with `7z t`.
-#include "book/chm/native_chm_compiler.h"
+// writes a project that lists every file, a contents file that names every
+// page and an index file with one keyword per page, compiles it with each
+// compiler in turn (or only the one named) and prints the time of the
+// compile, the book's size and the peak memory (ours: of this process;
+// chmcmd: of the child). chmcmd is skipped when it is not installed. Both
+// books are checked with `7z t`. bench/chm_compile_compare.sh runs each
+// compiler in a process of its own under /usr/bin/time -v.
 #include "book/chm/chm_cmd_compiler.h"
+#include "book/chm/native_chm_compiler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,8 +53,8 @@ std::string writeProject(const fs::path& folder, std::size_t& files) {
     std::string contents = "<HTML><BODY><UL>\r\n";
     std::string project =
         "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=bench.chm\r\n"
-        "Contents file=bench.hhc\r\nDefault topic=index.html\r\nLanguage=0x409\r\n"
-        "Title=Benchmark\r\n\r\n[FILES]\r\n";
+        "Contents file=bench.hhc\r\nIndex file=bench.hhk\r\nDefault topic=index.html\r\n"
+        "Language=0x409\r\nTitle=Benchmark\r\n\r\n[FILES]\r\n";
     for (const std::string& name : names) {
         project += name + "\r\n";
         if (isPage(name)) {
@@ -63,6 +65,8 @@ std::string writeProject(const fs::path& folder, std::size_t& files) {
     }
     contents += "</UL></BODY></HTML>\r\n";
     writeText(folder / "bench.hhc", contents);
+    // The same entries make the index: one keyword per page.
+    writeText(folder / "bench.hhk", contents);
     const fs::path projectPath = folder / "bench.hhp";
     writeText(projectPath, project);
     return projectPath.string();
@@ -95,7 +99,13 @@ void report(const char* name, lumetta::ChmCompiler& compiler, const std::string&
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path source = argc > 1 ? argv[1] : "/usr/share/doc/postgresql-doc-15/html";
+    std::string only;
+    int next = 1;
+    if (argc > 2 && std::string(argv[1]) == "--only") {
+        only = argv[2];
+        next = 3;
+    }
+    const fs::path source = argc > next ? argv[next] : "/usr/share/doc/postgresql-doc-15/html";
     if (!fs::is_directory(source)) {
         std::fprintf(stderr, "no folder %s\n", source.c_str());
         return 2;
@@ -107,12 +117,15 @@ int main(int argc, char** argv) {
     const std::string project = writeProject(work, files);
     std::printf("%s: %zu files\n", source.c_str(), files);
 
-    lumetta::NativeChmCompiler native;
-    report("ours", native, project, work / "bench.chm", RUSAGE_SELF);
+    if (only.empty() || only == "ours") {
+        lumetta::NativeChmCompiler native;
+        report("ours", native, project, work / "bench.chm", RUSAGE_SELF);
+    }
     lumetta::ChmcmdCompiler chmcmd;
-    if (chmcmd.IsAvailable()) {
+    const bool chmcmdWanted = only.empty() || only == "chmcmd";
+    if (chmcmdWanted && chmcmd.IsAvailable()) {
         report("chmcmd", chmcmd, project, work / "bench.chm", RUSAGE_CHILDREN);
-    } else {
+    } else if (chmcmdWanted) {
         std::printf("chmcmd    not installed\n");
     }
     fs::remove_all(work);

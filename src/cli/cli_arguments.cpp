@@ -586,8 +586,9 @@ std::string usageText(const StartingOptions& start) {
             "  --output WHAT      chm, text, both or none (default: "
          << outputName(s.DOWN_MODE)
          << "): the compiled HTML Help\n"
-            "                     book <name>.chm in the source folder, one text file\n"
-            "                     per page in <name>_TXT_DIR, both, or only the mirror\n"
+            "                     book <name>.chm in the source folder (made by the\n"
+            "                     built-in help compiler), one text file per page in\n"
+            "                     <name>_TXT_DIR, both, or only the mirror\n"
             "  --open             open the book, the text folder or the mirror when done\n"
             "  --shutdown         power the computer off after the download, after a\n"
             "                     30-second countdown that Ctrl+C cancels\n"

@@ -82,8 +82,7 @@ void ConsoleSessionHost::sessionConvert(std::string_view jobPath) {
     ConsoleConversionLog log(display_, err_, show);
     const ChmBuildResult result = ConvertJobToChm(std::string(jobPath), log);
     if (result == ChmBuildResult::NoCompiler) {
-        display_.printLine(err_, "lumetta-cli: no CHM book: the help compiler chmcmd (Debian "
-                                 "package fp-utils) is not installed");
+        display_.printLine(err_, "lumetta-cli: no CHM book: no help compiler");
     } else if (result == ChmBuildResult::CompileFailed) {
         display_.printLine(err_, "lumetta-cli: the help compiler wrote no book");
     }

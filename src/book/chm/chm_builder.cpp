@@ -1,7 +1,7 @@
 #include "book/chm/chm_builder.h"
 
-#include "book/chm/chm_cmd_compiler.h"
 #include "book/chm/chm_project_writer.h"
+#include "book/chm/native_chm_compiler.h"
 #include "html/folder_paths.h"
 
 #include <atomic>
@@ -58,11 +58,7 @@ bool fileExists(const std::string& path) {
 } // namespace
 
 std::unique_ptr<ChmCompiler> LoadHelpCompiler() {
-    auto compiler = std::make_unique<ChmcmdCompiler>();
-    if (!compiler->IsAvailable()) {
-        return nullptr;
-    }
-    return compiler;
+    return std::make_unique<NativeChmCompiler>();
 }
 
 int OnCompilerLog(std::string_view text) {

@@ -48,7 +48,8 @@ enum class ChmBuildResult {
     BookWritten,   // the book is at ChmBookPath(jobPath)
 };
 
-// The help compiler of this system: chmcmd when it is installed, else none.
+// The help compiler of this system: the program's own (NativeChmCompiler),
+// which needs no outside program.
 std::unique_ptr<ChmCompiler> LoadHelpCompiler();
 
 // Copies `text` into the compiler log text and shows it through the host

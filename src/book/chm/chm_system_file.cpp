@@ -22,6 +22,7 @@ enum SystemCode : uint16_t {
     COMPILED_FILE = 6,
     COMPILER_VERSION = 9,
     COMPILE_TIME = 10,
+    INDEX_HEADER = 13,
 };
 
 void appendEntry(std::string& out, uint16_t code, std::string_view data) {
@@ -88,6 +89,9 @@ std::string ChmSystemFile(const ChmSystemInfo& info) {
     appendText(out, CONTENTS_FILE, info.contentsFile);
     appendText(out, INDEX_FILE, info.indexFile);
     appendText(out, DEFAULT_WINDOW, info.defaultWindow);
+    if (!info.indexHeader.empty()) {
+        appendEntry(out, INDEX_HEADER, info.indexHeader);
+    }
     return out;
 }
 

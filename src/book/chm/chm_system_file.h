@@ -11,7 +11,8 @@
 //      time (100 ns since 1601), and two zero values
 //   2  the default topic, 3 the title, 6 the compiled file's name (its
 //      stem, lower-cased), 0 the contents file, 1 the index file,
-//   5  the default window.
+//   5  the default window,
+//  13  a copy of the index header (chm_index_header.h), when there is one.
 // Empty texts are left out.
 #pragma once
 
@@ -33,6 +34,7 @@ struct ChmSystemInfo {
     std::string contentsFile;
     std::string indexFile;
     std::string defaultWindow;
+    std::string indexHeader; // empty: none
 };
 
 std::string ChmSystemFile(const ChmSystemInfo& info);

@@ -62,20 +62,8 @@ bool ItsfWriter::IsValidName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-// Readers look names up without regard to the case of ASCII letters, so
-// names that differ only there would hide one another.
-std::string ItsfWriter::foldedName(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
-}
-
 bool ItsfWriter::claim(const std::string& name) {
-    return !written_ && IsValidName(name) && names_.insert(foldedName(name)).second;
+    return !written_ && IsValidName(name) && names_.insert(name).second;
 }
 
 bool ItsfWriter::addStored(std::string name, std::string_view bytes) {
@@ -98,7 +86,7 @@ bool ItsfWriter::addCompressed(std::string name, std::string_view bytes) {
 
 bool ItsfWriter::addCompressedFile(std::string name, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in || written_ || !IsValidName(name) || names_.count(foldedName(name)) > 0) {
+    if (!in || written_ || !IsValidName(name) || names_.count(name) > 0) {
         return false;
     }
     const uint64_t offset = compressor_.uncompressedSize();
@@ -110,7 +98,7 @@ bool ItsfWriter::addCompressedFile(std::string name, const std::string& path) {
     if (!in.eof()) {
         return false;
     }
-    names_.insert(foldedName(name));
+    names_.insert(name);
     entries_.push_back({std::move(name), 1, offset, compressor_.uncompressedSize() - offset});
     return true;
 }

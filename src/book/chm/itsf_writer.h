@@ -16,8 +16,12 @@
 // internal files such as "/#SYSTEM"); the "::DataSpace" names belong to the
 // writer. A name is UTF-8 and at most ITSF_MAX_NAME_BYTES long, the most
 // the readers accept. Readers find names without regard to the case of
-// ASCII letters, so a name that differs from an earlier one only there is
-// refused as a repeat.
+// ASCII letters. A name that differs from an earlier one only there is
+// still kept, so that a site with "Guide.html" and "guide.html" loses
+// neither page: the directory orders such names by their bytes, readers
+// that list the book (7-Zip, chmlib's enumeration) give each its own
+// bytes, and a reader that looks one of them up by name may be given the
+// other. Only an exact repeat is refused.
 //
 // The readers decode the compressed section in whole 32 KB frames, so its
 // last frame is filled up with zero bytes (a section without files gets one
@@ -75,14 +79,13 @@ private:
         std::string bytes;
     };
 
-    static std::string foldedName(std::string_view name);
     bool claim(const std::string& name);
 
     ItsfSettings settings_;
     LzxCompressor compressor_;
     std::vector<ItsfDirectoryEntry> entries_; // the compressed section's files
     std::vector<StoredFile> stored_;
-    std::unordered_set<std::string> names_; // folded to lower case
+    std::unordered_set<std::string> names_;
     bool written_ = false;
 };
 

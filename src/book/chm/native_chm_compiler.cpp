@@ -1,12 +1,24 @@
 #include "book/chm/native_chm_compiler.h"
 
+#include "book/chm/chm_contents_index.h"
+#include "book/chm/chm_entry_names.h"
+#include "book/chm/chm_index_header.h"
+#include "book/chm/chm_keyword_btree.h"
+#include "book/chm/chm_keywords.h"
+#include "book/chm/chm_language.h"
 #include "book/chm/chm_project_file.h"
+#include "book/chm/chm_project_staging.h"
+#include "book/chm/chm_sitemap_entries.h"
 #include "book/chm/chm_string_table.h"
 #include "book/chm/chm_system_file.h"
+#include "book/chm/chm_title_charset.h"
+#include "book/chm/chm_title_text.h"
+#include "book/chm/chm_topic_tables.h"
 #include "book/chm/chm_windows_file.h"
 #include "book/chm/itsf_writer.h"
-#include "book/chm/chm_project_staging.h"
 #include "html/folder_paths.h"
+#include "html/html_file.h"
+#include "html/page_file.h"
 #include "job/bounded_file_read.h"
 #include "platform/temp_file_name.h"
 
@@ -39,6 +51,13 @@ std::string withoutFragment(const std::string& path) {
     return path.substr(0, path.find('#'));
 }
 
+// True for a value that names a scheme ("http://...", "mailto:..."): a
+// link outside the book, not a file of it.
+bool hasScheme(std::string_view value) {
+    const std::size_t colon = value.find(':');
+    return colon != std::string_view::npos && colon > 1 && value.find_first_of("/?#") > colon;
+}
+
 uint32_t currentTime() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
@@ -65,6 +84,7 @@ private:
 struct Sitemap {
     std::string name; // in the book, "/" + its file name; empty: none
     std::string text;
+    std::vector<ChmSitemapEntry> entries;
 };
 
 } // namespace
@@ -93,7 +113,9 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     }
     const std::string bookPath = PathInFolder(folder, project.compiledFile);
 
-    std::vector<std::string> locals;
+    // Names and titles are in the code page of the book's language.
+    const int32_t codePage = AnsiCodePageOfLanguage(static_cast<int32_t>(project.languageId));
+    std::vector<std::string> locals; // every Local value, in text order
     auto readSitemap = [&](const std::string& value, Sitemap& sitemap) {
         if (value.empty()) {
             return true;
@@ -105,7 +127,16 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             return false;
         }
         sitemap.name = "/" + FileNameOfPath(path);
-        sitemap.text = RelativeSitemap(text, folder, locals);
+        std::vector<std::string> rewritten;
+        sitemap.text = RelativeSitemap(text, folder, rewritten);
+        sitemap.entries = ReadSitemapEntries(sitemap.text, codePage);
+        for (const ChmSitemapEntry& entry : sitemap.entries) {
+            for (const std::string& local : entry.locals) {
+                if (!hasScheme(local)) {
+                    locals.push_back(local);
+                }
+            }
+        }
         return true;
     };
     Sitemap contents;
@@ -170,9 +201,7 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     system.contentsFile = contents.name.empty() ? "" : contents.name.substr(1);
     system.indexFile = index.name.empty() ? "" : index.name.substr(1);
     system.defaultWindow = project.defaultWindow;
-    writer.addCompressed("/#SYSTEM", ChmSystemFile(system));
     writer.addCompressed("/#WINDOWS", windows);
-    writer.addCompressed("/#STRINGS", strings.bytes());
     for (const Sitemap* sitemap : {&contents, &index}) {
         if (!sitemap->name.empty() && !writer.addCompressed(sitemap->name, sitemap->text)) {
             log("Left out, a second file of the name " + sitemap->name);
@@ -185,6 +214,8 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
         return false;
     }
     std::size_t leftOut = 0;
+    std::vector<std::string> bookFiles;
+    std::set<std::string> inBook;
     std::size_t nextReport = 1;
     for (std::size_t done = 0; done < total; ++done) {
         const std::string& relative = relativePaths[done];
@@ -193,9 +224,11 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             log("Left out, a name the book cannot hold: " + name);
             ++leftOut;
         } else if (!writer.addCompressedFile(name, folder + "/" + relative)) {
-            log("Left out, unreadable or named like another file but for letter case: " + folder +
-                "/" + relative);
+            log("Left out, unreadable: " + folder + "/" + relative);
             ++leftOut;
+        } else {
+            bookFiles.push_back(relative);
+            inBook.insert(relative);
         }
         if ((done + 1) * PROGRESS_STEPS >= nextReport * total) {
             const std::size_t percent = (done + 1) * 100 / total;
@@ -206,6 +239,69 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             nextReport = (done + 1) * PROGRESS_STEPS / total + 1;
         }
     }
+
+    if (!progress("Making the topic tables")) {
+        return false;
+    }
+    ChmTopicSources sources;
+    sources.contents = contents.entries;
+    sources.index = index.entries;
+    sources.bookFiles = bookFiles;
+    sources.fileOfLocal = [&](const std::string& local) -> std::optional<std::string> {
+        std::optional<std::string> relative = ProjectRelativePath(withoutFragment(local), folder);
+        if (!relative || inBook.count(*relative) == 0) {
+            return std::nullopt;
+        }
+        return relative;
+    };
+    sources.isPage = [&](const std::string& file) { return IsPageFile(folder + "/" + file); };
+    sources.pageTitle = [&](const std::string& file) -> std::optional<std::string> {
+        const std::string path = folder + "/" + file;
+        CHtmlFile page;
+        if (page.Load(path) != 0) {
+            return std::nullopt;
+        }
+        const std::optional<std::string> title = PageTitleUtf8(page, path, MAX_ENTRY_TITLE_BYTES);
+        return title ? std::optional<std::string>(TitleText(*title)) : std::nullopt;
+    };
+    const ChmTopicList topics = CollectChmTopics(sources);
+    auto topicOfLocal = [&](const std::string& local) -> std::optional<uint32_t> {
+        const std::optional<std::string> file = sources.fileOfLocal(local);
+        return file ? topics.find(*file) : std::nullopt;
+    };
+    const ChmContentsIndex contentsIndex = MakeChmContentsIndex(
+        contents.entries, topics.topics().size(), topicOfLocal, strings, codePage);
+    if (!contents.entries.empty()) {
+        writer.addCompressed("/#TOCIDX", contentsIndex.bytes);
+    }
+    const ChmTopicTables tables =
+        MakeChmTopicTables(topics.topics(), strings, codePage, contentsIndex.topicEntries);
+    writer.addCompressed("/#TOPICS", tables.topics);
+    writer.addCompressed("/#URLTBL", tables.urltbl);
+    writer.addCompressed("/#URLSTR", tables.urlstr);
+    writer.addCompressed("/#STRINGS", strings.bytes());
+    const auto topicCount = static_cast<uint32_t>(topics.topics().size());
+    if (!log("Listed " + std::to_string(topicCount) + " topics")) {
+        return false;
+    }
+
+    // The binary index of the index file's keywords.
+    const std::vector<ChmKeyword> keywords = CollectChmKeywords(sources.index, topicOfLocal);
+    if (!keywords.empty()) {
+        const ChmKeywordFiles keywordFiles =
+            MakeChmKeywordFiles(keywords, codePage, project.languageId);
+        writer.addCompressed("/$WWKeywordLinks/BTree", keywordFiles.btree);
+        writer.addCompressed("/$WWKeywordLinks/Map", keywordFiles.map);
+        writer.addCompressed("/$WWKeywordLinks/Property", keywordFiles.property);
+        system.keywordLinks = true;
+        if (!log("Indexed " + std::to_string(keywords.size()) + " keywords")) {
+            return false;
+        }
+    }
+    const std::string indexHeader = ChmIndexHeader(itsf.timestamp, topicCount);
+    writer.addCompressed("/#IDXHDR", indexHeader);
+    system.indexHeader = indexHeader;
+    writer.addCompressed("/#SYSTEM", ChmSystemFile(system));
 
     if (!progress("Writing the book") || !log("Writing " + bookPath)) {
         return false;

@@ -11,22 +11,26 @@
 //    values made relative to the project folder, as the book's viewers
 //    resolve them against the book;
 //  - the internal files "/#SYSTEM" (chm_system_file.h), "/#WINDOWS"
-//    (chm_windows_file.h) and "/#STRINGS" (chm_string_table.h).
+//    (chm_windows_file.h), "/#STRINGS" (chm_string_table.h), and the
+//    topic tables "/#TOPICS", "/#URLTBL", "/#URLSTR" (chm_topic_tables.h)
+//    of the book's topics (chm_topics.h), the binary contents "/#TOCIDX"
+//    (chm_contents_index.h), the index header "/#IDXHDR"
+//    (chm_index_header.h) and, when the index file has keywords, the
+//    binary index "/$WWKeywordLinks/..." (chm_keyword_btree.h).
 // The book gets the name the "Compiled file" option gives it, beside the
 // project file; it is written under a temporary name first and replaces an
 // older book only once it is complete.
 //
-// Not made yet: the topic tables (#TOPICS, #URLTBL, #URLSTR), the binary
-// index and the full-text index. This compiler is therefore not the
-// default one.
+// This is the program's help compiler (LoadHelpCompiler, chm_builder.h).
+// Not made yet: the full-text index.
 //
 // Log lines: one per stage (also reported to `progress`), a progress
 // figure every tenth of the files, one line per file left out, and a last
 // line with the book's size or the reason no book was written.
 #pragma once
 
-#include "book/chm/lzx_compressor.h"
 #include "book/chm/chm_compiler.h"
+#include "book/chm/lzx_compressor.h"
 
 #include <cstdint>
 #include <optional>

@@ -109,73 +109,103 @@ protected:
     }
 };
 
-// The fixture site compiled by chmcmd and read back by 7-Zip and chmlib:
-// every listed file is in the book with its bytes, and the contents, the
-// index and the default topic name files inside the book.
+// The compilers a book is checked with: the program's own, and chmcmd as
+// a cross-check of what the readers accept.
+struct NamedCompiler {
+    const char* name;
+    std::unique_ptr<ChmCompiler> compiler;
+    bool own = false;
+};
+
+std::vector<NamedCompiler> compilersToCheck() {
+    std::vector<NamedCompiler> compilers;
+    compilers.push_back({"the program's compiler", LoadHelpCompiler(), true});
+    compilers.push_back({"chmcmd", std::make_unique<ChmcmdCompiler>(), false});
+    return compilers;
+}
+
+// The fixture site compiled by each compiler and read back by 7-Zip and
+// chmlib: every listed file is in the book with its bytes, and the
+// contents, the index and the default topic name files inside the book.
+// The program's compiler also gives the topic tables and the binary index.
 TEST_F(ChmBuild, FixtureBookIsReadByRealReaders) {
-    FixtureJob fixture;
-    RecordingHost host;
-    ChmcmdCompiler compiler;
-    ASSERT_EQ(ConvertJobToChm(fixture.jobPath(), host, {}, &compiler), ChmBuildResult::BookWritten);
-    ASSERT_GE(host.texts.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(host.texts.begin(), host.texts.begin() + 3), PROGRESS_TEXTS);
-    EXPECT_EQ(CompilerLogText(), host.texts.back());
-    EXPECT_FALSE(host.doneWhileRunning);
-    EXPECT_TRUE(ConversionDone());
-    EXPECT_TRUE(fixture.temporaryFiles().empty());
+    for (NamedCompiler& named : compilersToCheck()) {
+        SCOPED_TRACE(named.name);
+        ASSERT_NE(named.compiler, nullptr);
+        FixtureJob fixture;
+        RecordingHost host;
+        ChmCompiler& compiler = *named.compiler;
+        ASSERT_EQ(ConvertJobToChm(fixture.jobPath(), host, {}, &compiler),
+                  ChmBuildResult::BookWritten);
+        ASSERT_GE(host.texts.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(host.texts.begin(), host.texts.begin() + 3),
+                  PROGRESS_TEXTS);
+        EXPECT_EQ(CompilerLogText(), host.texts.back());
+        EXPECT_FALSE(host.doneWhileRunning);
+        EXPECT_TRUE(ConversionDone());
+        EXPECT_TRUE(fixture.temporaryFiles().empty());
 
-    const std::string book = ChmBookPath(fixture.jobPath());
-    const std::vector<std::string> listed = {"example.com/PAGE.HHC",
-                                             "example.com/caf\xC3\xA9.html",
-                                             "example.com/docs/a.html",
-                                             "example.com/docs/b.htm",
-                                             "example.com/docs/cut.html",
-                                             "example.com/docs/notitle.html",
-                                             "example.com/docs/quoted.html",
-                                             "example.com/id_5list.php",
-                                             "example.com/img/logo.gif",
-                                             "example.com/index.html",
-                                             "old.chm"};
+        const std::string book = ChmBookPath(fixture.jobPath());
+        const std::vector<std::string> listed = {"example.com/PAGE.HHC",
+                                                 "example.com/caf\xC3\xA9.html",
+                                                 "example.com/docs/a.html",
+                                                 "example.com/docs/b.htm",
+                                                 "example.com/docs/cut.html",
+                                                 "example.com/docs/notitle.html",
+                                                 "example.com/docs/quoted.html",
+                                                 "example.com/id_5list.php",
+                                                 "example.com/img/logo.gif",
+                                                 "example.com/index.html",
+                                                 "old.chm"};
 
-    TestTempFolder extracted;
-    const testing::ProgramRun sevenZip =
-        runProgram({"7z", "x", "-y", "-o" + extracted.str(), book});
-    ASSERT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
-    for (const std::string& file : listed) {
-        EXPECT_EQ(readBytes(extracted.path() / file), readBytes(fixture.sourcePath() / file))
-            << file;
-    }
-    for (const char* absent : {"example.com/empty.html", "example.com/page.hhc", "site.v2.job"}) {
-        EXPECT_FALSE(std::filesystem::exists(extracted.path() / absent)) << absent;
-    }
+        TestTempFolder extracted;
+        const testing::ProgramRun sevenZip =
+            runProgram({"7z", "x", "-y", "-o" + extracted.str(), book});
+        ASSERT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+        for (const std::string& file : listed) {
+            EXPECT_EQ(readBytes(extracted.path() / file), readBytes(fixture.sourcePath() / file))
+                << file;
+        }
+        for (const char* absent :
+             {"example.com/empty.html", "example.com/page.hhc", "site.v2.job"}) {
+            EXPECT_FALSE(std::filesystem::exists(extracted.path() / absent)) << absent;
+        }
 
-    const std::set<std::string> files = chmlibFiles(book);
-    EXPECT_TRUE(files.contains("/#SYSTEM"));
-    for (const std::string& file : listed) {
-        EXPECT_TRUE(files.contains("/" + file)) << file;
-    }
+        const std::set<std::string> files = chmlibFiles(book);
+        EXPECT_TRUE(files.contains("/#SYSTEM"));
+        for (const std::string& file : listed) {
+            EXPECT_TRUE(files.contains("/" + file)) << file;
+        }
+        if (named.own) {
+            for (const char* table :
+                 {"/#TOPICS", "/#URLTBL", "/#URLSTR", "/#IDXHDR", "/$WWKeywordLinks/BTree"}) {
+                EXPECT_TRUE(files.contains(table)) << table;
+            }
+        }
 
-    TestTempFolder objects;
-    ASSERT_EQ(runProgram({"extract_chmLib", book, objects.str()}).exitCode, 0);
-    const std::map<int, std::string> system = systemRecords(readBytes(objects.path() / "#SYSTEM"));
-    ASSERT_TRUE(system.contains(0) && system.contains(1) && system.contains(2));
-    EXPECT_EQ(system.at(2), "example.com/index.html"); // the default topic
-    const std::vector<std::string> contentsLocals =
-        localValues(readBytes(objects.path() / system.at(0)));
-    EXPECT_EQ(std::set<std::string>(contentsLocals.begin(), contentsLocals.end()),
-              std::set<std::string>(listed.begin(), listed.end()));
-    const std::vector<std::string> indexLocals =
-        localValues(readBytes(objects.path() / system.at(1)));
-    // The done pages that load, cut.html (no "</html>") included.
-    EXPECT_EQ(indexLocals.size(), 8u);
-    for (const std::string& local : indexLocals) {
-        EXPECT_TRUE(files.contains("/" + local)) << local;
-    }
-    // No object of the book names a path outside it.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(objects.path())) {
-        if (entry.is_regular_file()) {
-            EXPECT_EQ(readBytes(entry.path()).find(fixture.sourceFolder()), std::string::npos)
-                << entry.path();
+        TestTempFolder objects;
+        ASSERT_EQ(runProgram({"extract_chmLib", book, objects.str()}).exitCode, 0);
+        const std::map<int, std::string> system =
+            systemRecords(readBytes(objects.path() / "#SYSTEM"));
+        ASSERT_TRUE(system.contains(0) && system.contains(1) && system.contains(2));
+        EXPECT_EQ(system.at(2), "example.com/index.html"); // the default topic
+        const std::vector<std::string> contentsLocals =
+            localValues(readBytes(objects.path() / system.at(0)));
+        EXPECT_EQ(std::set<std::string>(contentsLocals.begin(), contentsLocals.end()),
+                  std::set<std::string>(listed.begin(), listed.end()));
+        const std::vector<std::string> indexLocals =
+            localValues(readBytes(objects.path() / system.at(1)));
+        // The done pages that load, cut.html (no "</html>") included.
+        EXPECT_EQ(indexLocals.size(), 8u);
+        for (const std::string& local : indexLocals) {
+            EXPECT_TRUE(files.contains("/" + local)) << local;
+        }
+        // No object of the book names a path outside it.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(objects.path())) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(readBytes(entry.path()).find(fixture.sourceFolder()), std::string::npos)
+                    << entry.path();
+            }
         }
     }
 }
@@ -184,22 +214,27 @@ TEST_F(ChmBuild, FixtureBookIsReadByRealReaders) {
 // the compiled book: the contents and the index show its text, in the
 // book's code page, with nothing cut off.
 TEST_F(ChmBuild, BookShowsTheDecodedTitleWithItsQuotes) {
-    FixtureJob fixture;
-    RecordingHost host;
-    ChmcmdCompiler compiler;
-    ASSERT_EQ(ConvertJobToChm(fixture.jobPath(), host, {}, &compiler), ChmBuildResult::BookWritten);
-    TestTempFolder objects;
-    ASSERT_EQ(
-        runProgram({"extract_chmLib", ChmBookPath(fixture.jobPath()), objects.str()}).exitCode, 0);
-    const std::map<int, std::string> system = systemRecords(readBytes(objects.path() / "#SYSTEM"));
-    ASSERT_TRUE(system.contains(0) && system.contains(1));
-    const std::string expected = "Caf\xE9 & Caf\xE9 \x97 He said \x93hello\x94 \x8B y";
-    for (const std::string& file : {system.at(0), system.at(1)}) {
-        SCOPED_TRACE(file);
-        const std::map<std::string, std::string> names =
-            namesByLocal(readBytes(objects.path() / file));
-        ASSERT_TRUE(names.contains("example.com/docs/quoted.html"));
-        EXPECT_EQ(names.at("example.com/docs/quoted.html"), expected);
+    for (NamedCompiler& named : compilersToCheck()) {
+        SCOPED_TRACE(named.name);
+        FixtureJob fixture;
+        RecordingHost host;
+        ASSERT_EQ(ConvertJobToChm(fixture.jobPath(), host, {}, named.compiler.get()),
+                  ChmBuildResult::BookWritten);
+        TestTempFolder objects;
+        ASSERT_EQ(
+            runProgram({"extract_chmLib", ChmBookPath(fixture.jobPath()), objects.str()}).exitCode,
+            0);
+        const std::map<int, std::string> system =
+            systemRecords(readBytes(objects.path() / "#SYSTEM"));
+        ASSERT_TRUE(system.contains(0) && system.contains(1));
+        const std::string expected = "Caf\xE9 & Caf\xE9 \x97 He said \x93hello\x94 \x8B y";
+        for (const std::string& file : {system.at(0), system.at(1)}) {
+            SCOPED_TRACE(file);
+            const std::map<std::string, std::string> names =
+                namesByLocal(readBytes(objects.path() / file));
+            ASSERT_TRUE(names.contains("example.com/docs/quoted.html"));
+            EXPECT_EQ(names.at("example.com/docs/quoted.html"), expected);
+        }
     }
 }
 

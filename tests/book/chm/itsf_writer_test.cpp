@@ -290,7 +290,6 @@ TEST(ItsfWriter, RejectsBadAndRepeatedNames) {
     EXPECT_TRUE(writer.addCompressed("/a.html", "a"));
     EXPECT_FALSE(writer.addCompressed("/a.html", "again"));
     EXPECT_FALSE(writer.addStored("/a.html", "again, stored"));
-    EXPECT_FALSE(writer.addCompressed("/A.HTML", "the same name to a reader"));
     EXPECT_FALSE(writer.addCompressed("", "x"));
     EXPECT_FALSE(writer.addCompressed("relative.html", "x"));
     EXPECT_FALSE(writer.addCompressed("::DataSpace/NameList", "x"));
@@ -298,6 +297,32 @@ TEST(ItsfWriter, RejectsBadAndRepeatedNames) {
     EXPECT_FALSE(writer.addCompressed(std::string("/nul\0.html", 10), "x"));
     EXPECT_FALSE(writer.addCompressedFile("/missing.html", "/nonexistent/file.html"));
     EXPECT_EQ(writer.fileCount(), 1u);
+}
+
+// Two pages whose names differ only in letter case are both kept: readers
+// that list the book give each its own bytes.
+TEST(ItsfWriter, KeepsNamesThatDifferOnlyInLetterCase) {
+    TestTempFolder folder;
+    const std::string page = (folder.path() / "page.html").string();
+    testing::writeBytes(page, "lower, from disk");
+    ItsfWriter writer;
+    ASSERT_TRUE(writer.addCompressed("/Docs/Guide.html", "upper"));
+    ASSERT_TRUE(writer.addCompressedFile("/Docs/guide.html", page));
+    ASSERT_TRUE(writer.addCompressed("/Docs/GUIDE.HTML", "all upper"));
+    ASSERT_TRUE(writer.addCompressed("/Docs/index.html", "index"));
+    EXPECT_FALSE(writer.addCompressed("/Docs/guide.html", "an exact repeat"));
+    const std::string path = (folder.path() / "book.chm").string();
+    ASSERT_TRUE(writer.write(path));
+    const BookFiles expected = {{"/Docs/GUIDE.HTML", "all upper"},
+                                {"/Docs/Guide.html", "upper"},
+                                {"/Docs/guide.html", "lower, from disk"},
+                                {"/Docs/index.html", "index"}};
+    const BookRead chmlib = testing::readWithChmlib(path);
+    EXPECT_TRUE(chmlib.ok) << chmlib.error;
+    EXPECT_EQ(testing::userFiles(chmlib.files), expected);
+    const BookRead sevenZip = testing::readWith7z(path);
+    EXPECT_TRUE(sevenZip.ok) << sevenZip.error;
+    EXPECT_EQ(testing::userFiles(sevenZip.files), expected);
 }
 
 TEST(ItsfWriter, FilesReadFromDiskMatchFilesGivenAsBytes) {

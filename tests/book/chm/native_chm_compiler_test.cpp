@@ -1,7 +1,7 @@
 #include "book/chm/native_chm_compiler.h"
 
-#include "book/chm/chm_readers.h"
 #include "book/chm/chm_project_writer.h"
+#include "book/chm/chm_readers.h"
 #include "book/chm/chm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST(NativeChmCompiler, CompilesTheFixtureProjectIntoABookThatChmlibReadsComplet
     ASSERT_TRUE(run.ok) << ::testing::PrintToString(run.log);
     EXPECT_EQ(run.progress,
               (std::vector<std::string>{"Reading the project", "Compressing the files",
-                                        "Writing the book"}));
+                                        "Making the topic tables", "Writing the book"}));
     ASSERT_TRUE(std::filesystem::exists(fixture.bookPath()));
 
     const testing::BookRead chmlib = testing::readWithChmlib(fixture.bookPath());
@@ -160,6 +160,221 @@ TEST(NativeChmCompiler, RootPageLanguageMakesAJapaneseBook) {
     ASSERT_TRUE(chmlib.ok) << chmlib.error;
     EXPECT_NE(chmlib.files.at("/~temp0.hhc").find("value=\"\x93\xFA\x96\x7B\x8C\xEA\""),
               std::string::npos);
+}
+
+// The book's topics as pychm's chmlib binding retrieves the tables, read
+// the way its search reads a hit: #TOPICS entry, title in #STRINGS decoded
+// with Python's codec `codec`, #URLTBL entry, path in #URLSTR. One line per
+// topic: "path|title"; then the top level of the binary contents as a
+// viewer shows it, one "toc title" line per entry.
+std::string pychmTopics(const std::string& book, const std::string& codec) {
+    const std::string script =
+        "import sys, struct, chm.chm, chm.extra\n"
+        "from chm import chmlib\n"
+        "chm.extra.struct = struct\n"
+        "f = chm.chm.CHMFile()\n"
+        "if not f.LoadCHM(sys.argv[1]): sys.exit(3)\n"
+        "def whole(name):\n"
+        "    res, ui = chmlib.chm_resolve_object(f.file, name)\n"
+        "    if res != chmlib.CHM_RESOLVE_SUCCESS: sys.exit(4)\n"
+        "    size, data = f.RetrieveObject(ui)\n"
+        "    if size != ui.length: sys.exit(5)\n"
+        "    return data\n"
+        "topics, strings = whole(b'/#TOPICS'), whole(b'/#STRINGS')\n"
+        "urltbl, urlstr = whole(b'/#URLTBL'), whole(b'/#URLSTR')\n"
+        "codec = sys.argv[2]\n"
+        "for n in range(len(topics) // 16):\n"
+        "    _, title, url = struct.unpack_from('<III', topics, n * 16)\n"
+        "    _, number, at = struct.unpack_from('<III', urltbl, url)\n"
+        "    if number != n: sys.exit(6)\n"
+        "    path = urlstr[at + 8:urlstr.index(b'\\0', at + 8)].decode()\n"
+        "    name = strings[title:strings.index(b'\\0', title)].decode(codec)\n"
+        "    print(path + '|' + name)\n"
+        "toc = whole(b'/#TOCIDX')\n"
+        "at = struct.unpack_from('<I', toc, 0)[0]\n"
+        "while at:\n"
+        "    flags, n, parent, at = struct.unpack_from('<IIII', toc, at + 4)\n"
+        "    title = struct.unpack_from('<I', topics, n * 16 + 4)[0]\n"
+        "    print('toc ' + strings[title:strings.index(b'\\0', title)].decode(codec))\n";
+    const testing::ProgramRun run =
+        testing::runProgram({"/usr/bin/python3", "-c", script, book, codec});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return run.output;
+}
+
+// A hand-written project in one language: a contents entry (its Name in
+// the book's code page, with references), a page only the index names and
+// a page only [FILES] lists, each titled by its own <title> in UTF-8.
+TEST(NativeChmCompiler, TopicTitlesComeBackInTheBooksCodePage) {
+    struct Case {
+        const char* label;
+        const char* language;
+        const char* codec;        // the book's code page
+        std::string contentsName; // as the .hhc holds it
+        std::string indexTitle;   // <title> of the page only the index names
+        std::string filesTitle;   // <title> of the page only [FILES] lists
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Latin", "0x409", "cp1252", "Caf\xE9 &amp; cr&egrave;me &#8212; 1", "R\xC3\xA9sum\xC3\xA9",
+         "&Uuml;ber",
+         "a.html|Caf\xC3\xA9 & cr\xC3\xA8me \xE2\x80\x94 1\n"
+         "b.html|R\xC3\xA9sum\xC3\xA9\nc.html|\xC3\x9C"
+         "ber\nd.html|d.html\n"
+         "toc Caf\xC3\xA9 & cr\xC3\xA8me \xE2\x80\x94 1\n"},
+        {"Cyrillic", "0x419", "cp1251", "\xC3\xEB\xE0\xE2\xE0 1",
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80", "\xD0\xAF",
+         "a.html|\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 1\n"
+         "b.html|\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80\nc.html|\xD0\xAF\nd.html|d."
+         "html\ntoc \xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 1\n"},
+        {"Japanese", "0x411", "cp932", "\x93\xFA\x96\x7B\x8C\xEA", "\xE6\x9D\xB1\xE4\xBA\xAC",
+         "\xE3\x81\x82",
+         "a.html|\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"
+         "b.html|\xE6\x9D\xB1\xE4\xBA\xAC\nc.html|\xE3\x81\x82\nd.html|d.html\n"
+         "toc \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+    };
+    for (const Case& item : cases) {
+        TestTempFolder folder;
+        const std::filesystem::path root = folder.path();
+        auto page = [](const std::string& title) {
+            return "<html><head><meta charset=\"utf-8\"><title>" + title +
+                   "</title></head><body>text</body></html>";
+        };
+        writeBytes(root / "a.html", page("not this"));
+        writeBytes(root / "b.html", page(item.indexTitle));
+        writeBytes(root / "c.html", page(item.filesTitle));
+        writeBytes(root / "d.html", "<html><body>no title</body></html>");
+        writeBytes(root / "logo.gif", "GIF89a");
+        writeBytes(root / "toc.hhc",
+                   "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" "
+                   "value=\"" +
+                       item.contentsName +
+                       "\"><param name=\"Local\" value=\"a.html\"></OBJECT></UL>");
+        writeBytes(root / "index.hhk",
+                   "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"k\">"
+                   "<param name=\"Local\" value=\"b.html\"></OBJECT></UL>");
+        const std::string project = (root / "book.hhp").string();
+        writeBytes(project, std::string("[OPTIONS]\r\nCompiled file=book.chm\r\n"
+                                        "Contents file=toc.hhc\r\nIndex file=index.hhk\r\n"
+                                        "Language=") +
+                                item.language + "\r\n[FILES]\r\nlogo.gif\r\nc.html\r\nd.html\r\n");
+        const CompileRun run = compile(project);
+        ASSERT_TRUE(run.ok) << item.label << ::testing::PrintToString(run.log);
+        const std::string book = (root / "book.chm").string();
+        EXPECT_EQ(pychmTopics(book, item.codec), item.expected) << item.label;
+        // chmlib finds the three tables by name, complete.
+        const testing::BookRead chmlib = testing::readWithChmlib(book);
+        ASSERT_TRUE(chmlib.ok) << chmlib.error;
+        EXPECT_EQ(testing::namesChmlibMisses(book, chmlib.files), std::vector<std::string>{});
+        EXPECT_EQ(chmlib.files.at("/#TOPICS").size(), 4 * 16u) << item.label;
+    }
+}
+
+// The binary index as a viewer reads it, through pychm's chmlib binding:
+// the keyword flag of the system file, the language id of the BTree
+// header, then every keyword of the listing blocks with
+// the paths of its topics: "keyword -> path path".
+std::string pychmKeywords(const std::string& book) {
+    const std::string script =
+        "import sys, struct, chm.chm, chm.extra\n"
+        "from chm import chmlib\n"
+        "chm.extra.struct = struct\n"
+        "f = chm.chm.CHMFile()\n"
+        "if not f.LoadCHM(sys.argv[1]): sys.exit(3)\n"
+        "def whole(name):\n"
+        "    res, ui = chmlib.chm_resolve_object(f.file, name)\n"
+        "    if res != chmlib.CHM_RESOLVE_SUCCESS: sys.exit(4)\n"
+        "    return f.RetrieveObject(ui)[1]\n"
+        "system = whole(b'/#SYSTEM')\n"
+        "at = 4\n"
+        "while at < len(system):\n"
+        "    code, size = struct.unpack_from('<HH', system, at)\n"
+        "    if code == 4: print('K' if struct.unpack_from('<I', system, at + 16)[0] else '-')\n"
+        "    at += 4 + size\n"
+        "btree, topics = whole(b'/$WWKeywordLinks/BTree'), whole(b'/#TOPICS')\n"
+        "print(hex(struct.unpack_from('<I', btree, 0x34)[0]))\n"
+        "urltbl, urlstr = whole(b'/#URLTBL'), whole(b'/#URLSTR')\n"
+        "def text(at):\n"
+        "    end = at\n"
+        "    while btree[end:end + 2] != b'\\0\\0': end += 2\n"
+        "    return btree[at:end].decode('utf-16-le'), end + 2\n"
+        "block = 0x4c\n"
+        "while True:\n"
+        "    free, count, prev, nxt = struct.unpack_from('<HHii', btree, block)\n"
+        "    at = block + 12\n"
+        "    for i in range(count):\n"
+        "        name, at = text(at)\n"
+        "        see, level, start, zero, pages = struct.unpack_from('<HHIII', btree, at)\n"
+        "        at += 16\n"
+        "        paths = []\n"
+        "        if see:\n"
+        "            target, at = text(at)\n"
+        "            paths.append('see ' + target)\n"
+        "        else:\n"
+        "            for k in range(pages):\n"
+        "                n = struct.unpack_from('<I', btree, at)[0]\n"
+        "                url = struct.unpack_from('<I', topics, n * 16 + 8)[0]\n"
+        "                s = struct.unpack_from('<I', urltbl, url + 8)[0]\n"
+        "                paths.append(urlstr[s + 8:urlstr.index(b'\\0', s + 8)].decode())\n"
+        "                at += 4\n"
+        "        at += 8\n"
+        "        print(name + ' -> ' + ' '.join(paths))\n"
+        "    if nxt == -1: break\n"
+        "    block = 0x4c + nxt * 2048\n";
+    const testing::ProgramRun run = testing::runProgram({"/usr/bin/python3", "-c", script, book});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return run.output;
+}
+
+// Index names in the book's code page, with references, sub-keywords, a
+// see-also and a repeated keyword: the binary index holds them sorted, in
+// Unicode, each keyword once, leading to the right pages.
+TEST(NativeChmCompiler, BinaryIndexHoldsTheKeywordsInUnicode) {
+    struct Case {
+        const char* label;
+        const char* language;
+        std::string first; // keyword names as the .hhk holds them
+        std::string second;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Russian", "0x419", "\xDF\xE1\xEB\xEE\xEA\xEE &#8212; 1", "\xC0\xF0\xE1\xF3\xE7",
+         "K\n0x419\n"
+         "alias -> see \xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7\n"
+         "\xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7 -> b.html\n"
+         "\xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7, sub & more -> a.html\n"
+         "\xD0\xAF\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE \xE2\x80\x94 1 -> a.html b.html\n"},
+        {"Japanese", "0x411", "\x93\xFA\x96\x7B", "\x93\x8C\x8B\x9E",
+         "K\n0x411\n"
+         "alias -> see \xE6\x9D\xB1\xE4\xBA\xAC\n"
+         "\xE6\x97\xA5\xE6\x9C\xAC -> a.html b.html\n"
+         "\xE6\x9D\xB1\xE4\xBA\xAC -> b.html\n"
+         "\xE6\x9D\xB1\xE4\xBA\xAC, sub & more -> a.html\n"},
+    };
+    for (const Case& item : cases) {
+        TestTempFolder folder;
+        const std::filesystem::path root = folder.path();
+        writeBytes(root / "a.html", "<html><head><title>A</title></head></html>");
+        writeBytes(root / "b.html", "<html><head><title>B</title></head></html>");
+        auto entry = [](const std::string& name, const std::string& local) {
+            return "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"" + name +
+                   "\">" + (local.empty() ? "" : "<param name=\"Local\" value=\"" + local + "\">") +
+                   "</OBJECT>";
+        };
+        writeBytes(root / "index.hhk",
+                   "<UL>" + entry(item.first, "a.html") + entry(item.second, "b.html") + "<UL>" +
+                       entry("sub &amp; more", "a.html") + "</UL>" + entry(item.first, "b.html") +
+                       "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"alias\">"
+                       "<param name=\"See Also\" value=\"" +
+                       item.second + "\"></OBJECT></UL>");
+        const std::string project = (root / "book.hhp").string();
+        writeBytes(project, std::string("[OPTIONS]\r\nCompiled file=book.chm\r\n"
+                                        "Index file=index.hhk\r\nLanguage=") +
+                                item.language + "\r\n");
+        const CompileRun run = compile(project);
+        ASSERT_TRUE(run.ok) << item.label << ::testing::PrintToString(run.log);
+        EXPECT_EQ(pychmKeywords((root / "book.chm").string()), item.expected) << item.label;
+    }
 }
 
 TEST(NativeChmCompiler, SameProjectGivesSameBytesAndReplacesTheOlderBook) {
