@@ -31,6 +31,7 @@ enum class Option {
     Quiet,
     Output,
     Open,
+    NoSearch,
     Shutdown,
     Help,
     Version,
@@ -61,6 +62,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--quiet", Option::Quiet, false},
     {"--output", Option::Output, true},
     {"--open", Option::Open, false},
+    {"--no-search", Option::NoSearch, false},
     {"--shutdown", Option::Shutdown, false},
     {"--help", Option::Help, false},
     {"-h", Option::Help, false},
@@ -335,6 +337,9 @@ bool Parser::apply(const OptionEntry& entry, std::string_view value) {
     case Option::Open:
         request_.open = true;
         return true;
+    case Option::NoSearch:
+        request_.system.FULL_TEXT_SEARCH = 0;
+        return true;
     case Option::Shutdown:
         request_.system.MACHINE_SHUTDOWN = 1;
         return true;
@@ -571,6 +576,9 @@ std::string usageText(const StartingOptions& start) {
          << "): the compiled HTML Help\n"
             "                     book <name>.chm in the source folder, one text file\n"
             "                     per page in <name>_TXT_DIR, both, or only the mirror\n"
+            "  --no-search        make the book without its full-text index (default: "
+         << (s.FULL_TEXT_SEARCH != 0 ? "with" : "without")
+         << ")\n"
             "  --open             open the book, the text folder or the mirror when done\n"
             "  --shutdown         power the computer off after the download, after a\n"
             "                     30-second countdown that Ctrl+C cancels\n"

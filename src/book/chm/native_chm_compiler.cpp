@@ -1,7 +1,9 @@
 #include "book/chm/native_chm_compiler.h"
 
 #include "book/chm/chm_entry_names.h"
+#include "book/chm/chm_full_text_index.h"
 #include "book/chm/chm_language.h"
+#include "book/chm/chm_page_text.h"
 #include "book/chm/chm_project_file.h"
 #include "book/chm/chm_project_staging.h"
 #include "book/chm/chm_sitemap_entries.h"
@@ -197,7 +199,6 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     system.contentsFile = contents.name.empty() ? "" : contents.name.substr(1);
     system.indexFile = index.name.empty() ? "" : index.name.substr(1);
     system.defaultWindow = project.defaultWindow;
-    writer.addCompressed("/#SYSTEM", ChmSystemFile(system));
     writer.addCompressed("/#WINDOWS", windows);
     for (const Sitemap* sitemap : {&contents, &index}) {
         if (!sitemap->name.empty() && !writer.addCompressed(sitemap->name, sitemap->text)) {
@@ -271,6 +272,39 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     if (!log("Listed " + std::to_string(topics.topics().size()) + " topics")) {
         return false;
     }
+
+    // The full-text index of the pages among the topics, when the project
+    // asks for one; the system file says whether the book has it.
+    if (project.fullTextSearch) {
+        if (!progress("Indexing the words")) {
+            return false;
+        }
+        ChmFullTextIndex fullText(project.languageId);
+        std::size_t pages = 0;
+        for (const ChmTopic& topic : topics.topics()) {
+            const std::string path = folder + "/" + topic.path;
+            if (!IsPageFile(path)) {
+                continue;
+            }
+            const std::optional<ChmPageText> page = ReadChmPageText(path);
+            if (page && fullText.addTopic(topic.number, topic.title, page->text)) {
+                ++pages;
+            }
+        }
+        ChmFullTextFigures figures;
+        const std::optional<std::string> bytes = fullText.build(&figures);
+        if (bytes && writer.addCompressed("/$FIftiMain", *bytes)) {
+            system.fullTextSearch = true;
+            if (!log("Indexed " + std::to_string(figures.words) + " words of " +
+                     std::to_string(pages) + " pages")) {
+                return false;
+            }
+        } else if (!log(fullText.valid() ? "Left out the full-text index: too many words"
+                                         : "Left out the full-text index: no word rules")) {
+            return false;
+        }
+    }
+    writer.addCompressed("/#SYSTEM", ChmSystemFile(system));
 
     if (!progress("Writing the book") || !log("Writing " + bookPath)) {
         return false;

@@ -13,17 +13,22 @@
 //  - the internal files "/#SYSTEM" (chm_system_file.h), "/#WINDOWS"
 //    (chm_windows_file.h), "/#STRINGS" (chm_string_table.h), and the
 //    topic tables "/#TOPICS", "/#URLTBL", "/#URLSTR" (chm_topic_tables.h)
-//    of the book's topics (chm_topics.h).
+//    of the book's topics (chm_topics.h);
+//  - with "Full-text search=Yes", the full-text index "/$FIftiMain"
+//    (chm_full_text_index.h) of the topics that are pages: each page's
+//    topic title and its visible text (chm_page_text.h). The system file
+//    says whether the book has it.
 // The book gets the name the "Compiled file" option gives it, beside the
 // project file; it is written under a temporary name first and replaces an
 // older book only once it is complete.
 //
-// Not made yet: the binary index and the full-text index. This compiler is therefore not the
+// Not made yet: the binary index. This compiler is therefore not the
 // default one.
 //
 // Log lines: one per stage (also reported to `progress`), a progress
-// figure every tenth of the files, one line per file left out, and a last
-// line with the book's size or the reason no book was written.
+// figure every tenth of the files, one line per file left out, the count
+// of indexed words (or why the index was left out), and a last line with
+// the book's size or the reason no book was written.
 #pragma once
 
 #include "book/chm/chm_compiler.h"
