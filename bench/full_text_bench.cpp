@@ -4,7 +4,8 @@
 //   lumetta_full_text_bench [PAGES] [LANGUAGE_ID]
 //
 // Writes the realistic site (default 500 pages) into a temporary folder,
-// reads the text of every page as the compiler does (ReadChmPageText), builds
+// reads the text of every page (IsPageFile) as the compiler does
+// (ReadChmPageText), builds
 // the full-text index of all pages and prints the time of each step, the
 // words and leaves of the index, its size and its size compressed the way
 // the book stores it (LZX with the compiler's settings). Then compiles the
@@ -16,6 +17,7 @@
 #include "book/chm/chm_page_text.h"
 #include "book/chm/lzx_compressor.h"
 #include "book/chm/native_chm_compiler.h"
+#include "html/page_file.h"
 #include "site_generator.h"
 
 #include <algorithm>
@@ -37,11 +39,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool isPage(const fs::path& path) {
-    const std::string extension = path.extension().string();
-    return extension == ".html" || extension == ".htm" || extension == ".php";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +51,7 @@ int main(int argc, char** argv) {
 
     std::vector<fs::path> paths;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && isPage(entry.path())) {
+        if (entry.is_regular_file() && lumetta::IsPageFile(entry.path().string())) {
             paths.push_back(entry.path());
         }
     }
