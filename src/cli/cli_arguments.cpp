@@ -31,6 +31,7 @@ enum class Option {
     Quiet,
     Output,
     Open,
+    NoSearch,
     Shutdown,
     Restart,
     Help,
@@ -62,6 +63,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--quiet", Option::Quiet, false},
     {"--output", Option::Output, true},
     {"--open", Option::Open, false},
+    {"--no-search", Option::NoSearch, false},
     {"--shutdown", Option::Shutdown, false},
     {"--restart", Option::Restart, false},
     {"--help", Option::Help, false},
@@ -340,6 +342,9 @@ bool Parser::apply(const OptionEntry& entry, std::string_view value) {
     case Option::Restart:
         request_.restart = true;
         return true;
+    case Option::NoSearch:
+        request_.system.FULL_TEXT_SEARCH = 0;
+        return true;
     case Option::Shutdown:
         request_.system.MACHINE_SHUTDOWN = 1;
         return true;
@@ -589,6 +594,9 @@ std::string usageText(const StartingOptions& start) {
             "                     book <name>.chm in the source folder (made by the\n"
             "                     built-in help compiler), one text file per page in\n"
             "                     <name>_TXT_DIR, both, or only the mirror\n"
+            "  --no-search        make the book without its full-text index (default: "
+         << (s.FULL_TEXT_SEARCH != 0 ? "with" : "without")
+         << ")\n"
             "  --open             open the book, the text folder or the mirror when done\n"
             "  --shutdown         power the computer off after the download, after a\n"
             "                     30-second countdown that Ctrl+C cancels\n"

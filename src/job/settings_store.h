@@ -95,7 +95,7 @@ inline constexpr std::array<IntSetting<DownloadOptions>, 10> CLEAR_SETTINGS{{
 }};
 inline constexpr std::string_view DOWN_TYPES_NAME = "DOWN_TYPES";
 
-inline constexpr std::array<IntSetting<SystemOptions>, 9> SYSTEM_SETTINGS{{
+inline constexpr std::array<IntSetting<SystemOptions>, 10> SYSTEM_SETTINGS{{
     {"DOWN_MODE", &SystemOptions::DOWN_MODE},
     {"THREAD_NUM", &SystemOptions::THREAD_NUM},
     {"RECORD_NUM", &SystemOptions::RECORD_NUM},
@@ -105,6 +105,7 @@ inline constexpr std::array<IntSetting<SystemOptions>, 9> SYSTEM_SETTINGS{{
     {"MACHINE_SHUTDOWN", &SystemOptions::MACHINE_SHUTDOWN},
     {"USE_WARZARD", &SystemOptions::USE_WARZARD},
     {"ASK_BEFORE_CLOSE", &SystemOptions::ASK_BEFORE_CLOSE},
+    {"FULL_TEXT_SEARCH", &SystemOptions::FULL_TEXT_SEARCH},
 }};
 
 // What reading found in USER_PASSWORD.

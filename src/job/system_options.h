@@ -30,6 +30,7 @@ struct SystemOptions {
     int32_t MACHINE_SHUTDOWN = 0;                 // shut the computer down after a download
     int32_t USE_WARZARD = 1;                      // new downloads start the wizard
     int32_t ASK_BEFORE_CLOSE = 0;                 // ask before the wizard is closed
+    int32_t FULL_TEXT_SEARCH = 1;                 // the book gets a full-text index
 };
 
 // Values derived from the stored indexes and bits. An index outside its

@@ -147,6 +147,13 @@ const GoodLine GOOD_LINES[] = {
          EXPECT_EQ(r.system.DOWN_MODE, 3);
          EXPECT_FALSE(r.open);
          EXPECT_EQ(r.system.MACHINE_SHUTDOWN, 0);
+         EXPECT_EQ(r.system.FULL_TEXT_SEARCH, 1);
+     }},
+    {"a book without its full-text index",
+     {"--no-search", URL, SAVE},
+     [](const CliRequest& r) {
+         EXPECT_EQ(r.system.FULL_TEXT_SEARCH, 0);
+         EXPECT_EQ(r.system.DOWN_MODE, 3);
      }},
     {"power off only when asked",
      {"--shutdown", "--output", "chm", URL, SAVE},

@@ -53,6 +53,7 @@ TEST(OptionDefaults, StoreDefaultsAreThoseOfAnEmptyProfile) {
     EXPECT_EQ(s.MACHINE_SHUTDOWN, 0);
     EXPECT_EQ(s.USE_WARZARD, 1);
     EXPECT_EQ(s.ASK_BEFORE_CLOSE, 0);
+    EXPECT_EQ(s.FULL_TEXT_SEARCH, 1);
 }
 
 TEST(OptionDefaults, DerivedValuesOfTheDefaults) {

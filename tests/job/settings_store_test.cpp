@@ -80,6 +80,7 @@ void expectSameSystemOptions(const SystemOptions& a, const SystemOptions& b) {
     EXPECT_EQ(a.MACHINE_SHUTDOWN, b.MACHINE_SHUTDOWN);
     EXPECT_EQ(a.USE_WARZARD, b.USE_WARZARD);
     EXPECT_EQ(a.ASK_BEFORE_CLOSE, b.ASK_BEFORE_CLOSE);
+    EXPECT_EQ(a.FULL_TEXT_SEARCH, b.FULL_TEXT_SEARCH);
 }
 
 std::array<int32_t*, 10> clearFlags(DownloadOptions& o) {
@@ -121,8 +122,8 @@ TEST_F(SettingsStoreTest, ValuesAreNamedAndOrderedAsStored) {
         "CLEAR_MOUSE_CLICK", "CLEAR_MOUSE_ENTER", "CLEAR_MOUSE_LEAVE", "CLEAR_MOUSE_OUT",
         "CLEAR_MOUSE_DOWN",  "CLEAR_MOUSE_OVER",  "DOWN_TYPES"};
     const std::vector<std::string> system{
-        "DOWN_MODE",     "THREAD_NUM",       "RECORD_NUM",  "CONNECT_TRY",     "CONNECT_WAIT_TIME",
-        "APP_WORK_MODE", "MACHINE_SHUTDOWN", "USE_WARZARD", "ASK_BEFORE_CLOSE"};
+        "DOWN_MODE",     "THREAD_NUM",       "RECORD_NUM",  "CONNECT_TRY",      "CONNECT_WAIT_TIME",
+        "APP_WORK_MODE", "MACHINE_SHUTDOWN", "USE_WARZARD", "ASK_BEFORE_CLOSE", "FULL_TEXT_SEARCH"};
     EXPECT_EQ(valueNames(profile.contents(), "PRIVATECONFIG"), download);
     EXPECT_EQ(valueNames(profile.contents(), "SYSCONFIG"), system);
     EXPECT_EQ(profile.readText("PRIVATECONFIG", "MAX_TOTLE_SIZE"), "1000");
@@ -172,6 +173,7 @@ TEST_F(SettingsStoreTest, EveryFieldRoundTripsThroughTheSettingsFile) {
     s.MACHINE_SHUTDOWN = 1;
     s.USE_WARZARD = 0;
     s.ASK_BEFORE_CLOSE = 1;
+    s.FULL_TEXT_SEARCH = 0;
     store.setDownloadOptions(d);
     store.setSystemOptions(s);
 
@@ -267,7 +269,8 @@ TEST_F(SettingsStoreTest, SystemValuesAreReadByName) {
     const std::vector<std::pair<const char*, int32_t>> stored{
         {"DOWN_MODE", 1},        {"THREAD_NUM", 4},        {"RECORD_NUM", 50},
         {"CONNECT_TRY", 0},      {"CONNECT_WAIT_TIME", 6}, {"APP_WORK_MODE", 0},
-        {"MACHINE_SHUTDOWN", 1}, {"USE_WARZARD", 0},       {"ASK_BEFORE_CLOSE", 1}};
+        {"MACHINE_SHUTDOWN", 1}, {"USE_WARZARD", 0},       {"ASK_BEFORE_CLOSE", 1},
+        {"FULL_TEXT_SEARCH", 0}};
     for (const auto& [name, value] : stored) {
         profile.writeProfileInt("SYSCONFIG", name, value);
     }
@@ -283,6 +286,7 @@ TEST_F(SettingsStoreTest, SystemValuesAreReadByName) {
     expected.MACHINE_SHUTDOWN = 1;
     expected.USE_WARZARD = 0;
     expected.ASK_BEFORE_CLOSE = 1;
+    expected.FULL_TEXT_SEARCH = 0;
     expectSameSystemOptions(s, expected);
     EXPECT_EQ(workerThreadCount(s), 20);
 }

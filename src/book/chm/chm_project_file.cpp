@@ -111,6 +111,8 @@ ChmProject ParseChmProject(std::string_view text) {
             project.title = value;
         } else if (equalsNoCase(key, "Language")) {
             leadingNumber(value, project.languageId);
+        } else if (equalsNoCase(key, "Full-text search")) {
+            project.fullTextSearch = equalsNoCase(value, "Yes");
         }
     }
     return project;

@@ -33,6 +33,7 @@ struct ChmProject {
     std::string defaultWindow;
     std::string title;
     uint32_t languageId = 0x409;
+    bool fullTextSearch = false; // "Full-text search=Yes"
     std::vector<ChmWindowDefinition> windows;
     std::vector<std::string> files; // [FILES], trimmed, empty lines dropped
 };

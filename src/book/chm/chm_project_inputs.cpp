@@ -9,6 +9,7 @@ namespace lumetta {
 ChmProjectInputs CurrentChmProjectInputs() {
     ChmProjectInputs inputs;
     inputs.workMode = currentSystemOptions().APP_WORK_MODE;
+    inputs.fullTextSearch = currentSystemOptions().FULL_TEXT_SEARCH != 0;
     inputs.contentLanguage = LastContentLanguage();
     inputs.defaultLanguageId = UserDefaultLanguageId();
     return inputs;

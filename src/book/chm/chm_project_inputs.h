@@ -26,6 +26,9 @@ struct ChmProjectInputs {
     // The user's default language id, used when neither the content
     // language nor the root page names a language.
     int32_t defaultLanguageId = LANGUAGE_ID_ENGLISH;
+    // FULL_TEXT_SEARCH of the system options: whether the book gets a
+    // full-text index ("Full-text search=Yes").
+    bool fullTextSearch = true;
     // Collection mode: the absolute paths of the collected pages as they
     // were written, in collection order (an entry is empty when its page
     // was not written), and the collection's index page, or empty.
@@ -33,8 +36,8 @@ struct ChmProjectInputs {
     std::string collectionIndexPage;
 };
 
-// The inputs as the running program holds them: APP_WORK_MODE of the
-// options store, LastContentLanguage and the user's default language id.
+// The inputs as the running program holds them: APP_WORK_MODE and
+// FULL_TEXT_SEARCH of the options store, LastContentLanguage and the user's default language id.
 // The collection fields stay empty: collection mode does not write pages
 // yet.
 ChmProjectInputs CurrentChmProjectInputs();

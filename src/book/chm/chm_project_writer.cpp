@@ -255,6 +255,7 @@ std::string WriteProjectFile(const std::string& jobPath, const std::string& cont
     text += "Default Window=winmy\n";
     text += "Default topic=" + topic + "\n";
     text += "Display compile progress=Yes\n";
+    text += std::string("Full-text search=") + (inputs.fullTextSearch ? "Yes" : "No") + "\n";
     text += "Index file=" + indexName + "\n";
     text += "Language=0x" + lowerHex(bookLanguageOf(folder, job, inputs)) + "\n";
     text += "Title=Powered By Lumetta-" + std::string(ChmTitleCredit()) + "\n[WINDOWS]\n";

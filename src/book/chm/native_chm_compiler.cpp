@@ -2,10 +2,12 @@
 
 #include "book/chm/chm_contents_index.h"
 #include "book/chm/chm_entry_names.h"
+#include "book/chm/chm_full_text_index.h"
 #include "book/chm/chm_index_header.h"
 #include "book/chm/chm_keyword_btree.h"
 #include "book/chm/chm_keywords.h"
 #include "book/chm/chm_language.h"
+#include "book/chm/chm_page_text.h"
 #include "book/chm/chm_project_file.h"
 #include "book/chm/chm_project_staging.h"
 #include "book/chm/chm_sitemap_entries.h"
@@ -301,6 +303,37 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     const std::string indexHeader = ChmIndexHeader(itsf.timestamp, topicCount);
     writer.addCompressed("/#IDXHDR", indexHeader);
     system.indexHeader = indexHeader;
+    // The full-text index of the pages among the topics, when the project
+    // asks for one; the system file says whether the book has it.
+    if (project.fullTextSearch) {
+        if (!progress("Indexing the words")) {
+            return false;
+        }
+        ChmFullTextIndex fullText(project.languageId);
+        std::size_t pages = 0;
+        for (const ChmTopic& topic : topics.topics()) {
+            const std::string path = folder + "/" + topic.path;
+            if (!IsPageFile(path)) {
+                continue;
+            }
+            const std::optional<ChmPageText> page = ReadChmPageText(path);
+            if (page && fullText.addTopic(topic.number, topic.title, page->text)) {
+                ++pages;
+            }
+        }
+        ChmFullTextFigures figures;
+        const std::optional<std::string> bytes = fullText.build(&figures);
+        if (bytes && writer.addCompressed("/$FIftiMain", *bytes)) {
+            system.fullTextSearch = true;
+            if (!log("Indexed " + std::to_string(figures.words) + " words of " +
+                     std::to_string(pages) + " pages")) {
+                return false;
+            }
+        } else if (!log(fullText.valid() ? "Left out the full-text index: too many words"
+                                         : "Left out the full-text index: no word rules")) {
+            return false;
+        }
+    }
     writer.addCompressed("/#SYSTEM", ChmSystemFile(system));
 
     if (!progress("Writing the book") || !log("Writing " + bookPath)) {

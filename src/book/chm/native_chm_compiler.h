@@ -16,17 +16,21 @@
 //    of the book's topics (chm_topics.h), the binary contents "/#TOCIDX"
 //    (chm_contents_index.h), the index header "/#IDXHDR"
 //    (chm_index_header.h) and, when the index file has keywords, the
-//    binary index "/$WWKeywordLinks/..." (chm_keyword_btree.h).
+//    binary index "/$WWKeywordLinks/..." (chm_keyword_btree.h);
+//  - with "Full-text search=Yes", the full-text index "/$FIftiMain"
+//    (chm_full_text_index.h) of the topics that are pages: each page's
+//    topic title and its visible text (chm_page_text.h). The system file
+//    says whether the book has it.
 // The book gets the name the "Compiled file" option gives it, beside the
 // project file; it is written under a temporary name first and replaces an
 // older book only once it is complete.
 //
 // This is the program's help compiler (LoadHelpCompiler, chm_builder.h).
-// Not made yet: the full-text index.
 //
 // Log lines: one per stage (also reported to `progress`), a progress
-// figure every tenth of the files, one line per file left out, and a last
-// line with the book's size or the reason no book was written.
+// figure every tenth of the files, one line per file left out, the count
+// of indexed words (or why the index was left out), and a last line with
+// the book's size or the reason no book was written.
 #pragma once
 
 #include "book/chm/chm_compiler.h"

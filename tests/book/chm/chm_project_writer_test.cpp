@@ -1,3 +1,4 @@
+#include "book/chm/chm_project_file.h"
 #include "book/chm/chm_project_writer.h"
 
 #include "book/chm/chm_sitemap_text.h"
@@ -133,6 +134,32 @@ TEST(ChmProjectWriter, LanguageComesFromHeaderThenRootPageThenDefault) {
         ASSERT_FALSE(project.empty());
         EXPECT_NE(readBytes(project).find(c.line), std::string::npos);
         std::filesystem::remove(project);
+    }
+}
+
+// The full-text line follows the setting; the other lines do not change.
+TEST(ChmProjectWriter, FullTextLineFollowsTheSetting) {
+    FixtureJob fixture;
+    std::string withIndex;
+    for (const bool fullText : {true, false}) {
+        ChmProjectInputs inputs;
+        inputs.fullTextSearch = fullText;
+        const std::string project = WriteProjectFile(fixture.jobPath(), "c.hhc", "i.hhk", inputs);
+        ASSERT_FALSE(project.empty());
+        std::string text = readBytes(project);
+        std::filesystem::remove(project);
+        const std::string line = fullText
+                                     ? "Display compile progress=Yes\r\nFull-text search=Yes\r\n"
+                                     : "Display compile progress=Yes\r\nFull-text search=No\r\n";
+        const std::size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(ParseChmProject(text).fullTextSearch, fullText);
+        text.erase(at + line.find("Full"), line.size() - line.find("Full"));
+        if (fullText) {
+            withIndex = text;
+        } else {
+            EXPECT_EQ(text, withIndex);
+        }
     }
 }
 

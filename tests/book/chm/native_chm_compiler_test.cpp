@@ -2,6 +2,7 @@
 
 #include "book/chm/chm_project_writer.h"
 #include "book/chm/chm_readers.h"
+#include "book/chm/chm_search_support.h"
 #include "book/chm/chm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,8 @@ TEST(NativeChmCompiler, CompilesTheFixtureProjectIntoABookThatChmlibReadsComplet
     ASSERT_TRUE(run.ok) << ::testing::PrintToString(run.log);
     EXPECT_EQ(run.progress,
               (std::vector<std::string>{"Reading the project", "Compressing the files",
-                                        "Making the topic tables", "Writing the book"}));
+                                        "Making the topic tables", "Indexing the words",
+                                        "Writing the book"}));
     ASSERT_TRUE(std::filesystem::exists(fixture.bookPath()));
 
     const testing::BookRead chmlib = testing::readWithChmlib(fixture.bookPath());
@@ -374,6 +376,88 @@ TEST(NativeChmCompiler, BinaryIndexHoldsTheKeywordsInUnicode) {
         const CompileRun run = compile(project);
         ASSERT_TRUE(run.ok) << item.label << ::testing::PrintToString(run.log);
         EXPECT_EQ(pychmKeywords((root / "book.chm").string()), item.expected) << item.label;
+    }
+}
+
+// The full-text flag of the book's system file: the third 32-bit value of
+// its entry 4; -1 when the file has no such entry.
+int64_t systemFullTextFlag(const std::string& system) {
+    for (std::size_t at = 4; at + 4 <= system.size();) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(system[i]); };
+        const unsigned code = byte(at) | byte(at + 1) << 8;
+        const std::size_t length = byte(at + 2) | byte(at + 3) << 8;
+        if (code == 4 && length >= 12 && at + 4 + 12 <= system.size()) {
+            return byte(at + 12) | byte(at + 13) << 8 | byte(at + 14) << 16 | byte(at + 15) << 24;
+        }
+        at += 4 + length;
+    }
+    return -1;
+}
+
+// Pages in three encodings, each with markup, a script and a style around
+// its words, compiled into books of three languages: pychm's search finds
+// each page by the words a reader sees and by its title, in whatever code
+// page the book has, and nothing of the markup. With the setting off the
+// book has no index and says so.
+TEST(NativeChmCompiler, PychmSearchFindsTheVisibleWordsOfEachPage) {
+    TestTempFolder folder;
+    const std::filesystem::path root = folder.path();
+    writeBytes(root / "latin.html",
+               "<html><head><meta charset=\"utf-8\"><title>Caf\xC3\xA9 guide</title>"
+               "<style>.styleword { color: red }</style></head><body><p>The caf\xC3\xA9 "
+               "serves <b>na\xC3\xAFve</b> drinkers.</p><script>var scriptword = 1;</script>"
+               "</body></html>");
+    // windows-1251: "Ключи" and "Ключ от замка".
+    writeBytes(root / "russian.html",
+               "<html><head><meta charset=\"windows-1251\"><title>\xCA\xEB\xFE\xF7\xE8</title>"
+               "</head><body><div>\xCA\xEB\xFE\xF7 \xEE\xF2 \xE7\xE0\xEC\xEA\xE0</div></body>"
+               "</html>");
+    // Shift_JIS: "検索" and "日本語の全文検索".
+    writeBytes(root / "japanese.html",
+               "<html><head><meta charset=\"shift_jis\"><title>\x8C\x9F\x8D\xF5</title></head>"
+               "<body>\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x91\x53\x95\xB6\x8C\x9F\x8D\xF5</body>"
+               "</html>");
+    const std::vector<testing::SearchQuery> queries = {
+        {"café", true, false, "latin.html"},
+        {"naïve", true, false, "latin.html"},
+        {"ключ", true, false, "russian.html"},
+        {"замка", true, false, "russian.html"},
+        {"日本語", true, false, "japanese.html"},
+        {"検索", true, false, "japanese.html"},
+        {"guide", true, true, "latin.html"},
+        {"ключи", true, true, "russian.html"},
+        {"検索", true, true, "japanese.html"},
+        {"замка", true, true, ""},
+        {"scriptword", true, false, ""},
+        {"styleword", true, false, ""},
+        {"charset", true, false, ""},
+        {"zebra", true, false, ""},
+    };
+    struct Book {
+        const char* language;
+        const char* codec;
+    };
+    for (const Book& book :
+         {Book{"0x409", "cp1252"}, Book{"0x419", "cp1251"}, Book{"0x411", "cp932"}}) {
+        for (const bool fullText : {true, false}) {
+            SCOPED_TRACE(std::string(book.language) + (fullText ? " with" : " without"));
+            const std::string project = (root / "book.hhp").string();
+            writeBytes(project, std::string("[OPTIONS]\r\nCompiled file=book.chm\r\nLanguage=") +
+                                    book.language +
+                                    "\r\nFull-text search=" + (fullText ? "Yes" : "No") +
+                                    "\r\n[FILES]\r\nlatin.html\r\nrussian.html\r\n"
+                                    "japanese.html\r\n");
+            const CompileRun run = compile(project);
+            ASSERT_TRUE(run.ok) << ::testing::PrintToString(run.log);
+            const std::string path = (root / "book.chm").string();
+            const testing::BookRead chmlib = testing::readWithChmlib(path);
+            ASSERT_TRUE(chmlib.ok) << chmlib.error;
+            EXPECT_EQ(chmlib.files.count("/$FIftiMain"), fullText ? 1u : 0u);
+            EXPECT_EQ(systemFullTextFlag(chmlib.files.at("/#SYSTEM")), fullText ? 1 : 0);
+            if (fullText) {
+                testing::expectFound(path, book.codec, queries);
+            }
+        }
     }
 }
 
