@@ -3,6 +3,7 @@
 #include "book/chm/chm_cmd_compiler.h"
 #include "book/chm/chm_project_writer.h"
 #include "html/folder_paths.h"
+#include "platform/emergency_cleanup.h"
 
 #include <atomic>
 #include <cstdio>
@@ -42,6 +43,11 @@ void sendToTarget(std::string_view text) {
     if (ChmConversionHost* host = conversionTarget.load(std::memory_order_acquire)) {
         host->ConvertMessage(text);
     }
+}
+
+bool targetCancelled() {
+    ChmConversionHost* host = conversionTarget.load(std::memory_order_acquire);
+    return host != nullptr && host->ConversionCancelled();
 }
 
 void removeIfNamed(const std::string& path) {
@@ -97,6 +103,10 @@ ChmBuildResult BuildChm(const std::string& jobPath, const ChmProjectInputs& inpu
     sendToTarget(CHM_PROGRESS_PROJECT);
     const std::string projectPath =
         WriteProjectFile(jobPath, FileNameOfPath(contentsPath), FileNameOfPath(indexPath), inputs);
+    // Removed at once should the process have to end during the compile.
+    const EmergencyFile emergencyContents(contentsPath);
+    const EmergencyFile emergencyIndex(indexPath);
+    const EmergencyFile emergencyProject(projectPath);
     if (!fileExists(projectPath)) {
         removeIfNamed(contentsPath);
         removeIfNamed(indexPath);
@@ -105,6 +115,7 @@ ChmBuildResult BuildChm(const std::string& jobPath, const ChmProjectInputs& inpu
 
     ChmBuildResult result = ChmBuildResult::NoCompiler;
     if (compiler != nullptr) {
+        compiler->SetCancelCheck(targetCancelled);
         const bool written = compiler->CompileHHP(
             projectPath, [](std::string_view text) { return OnCompilerLog(text) != 0; },
             [](std::string_view text) { return OnCompilerProgress(text) != 0; });

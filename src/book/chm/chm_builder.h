@@ -32,6 +32,9 @@ public:
     // One progress text or one line of compiler output
     // (WM_CONVERT_MESSAGE). Returns once the text is shown.
     virtual void ConvertMessage(std::string_view text) = 0;
+
+    // Asked while the compiler runs: true stops the compile (no book).
+    virtual bool ConversionCancelled() { return false; }
 };
 
 inline constexpr std::string_view CHM_PROGRESS_CONTENTS = "Create HHC File...";

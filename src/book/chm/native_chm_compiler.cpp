@@ -1,11 +1,11 @@
 #include "book/chm/native_chm_compiler.h"
 
 #include "book/chm/chm_project_file.h"
+#include "book/chm/chm_project_staging.h"
 #include "book/chm/chm_string_table.h"
 #include "book/chm/chm_system_file.h"
 #include "book/chm/chm_windows_file.h"
 #include "book/chm/itsf_writer.h"
-#include "book/chm/chm_project_staging.h"
 #include "html/folder_paths.h"
 #include "job/bounded_file_read.h"
 #include "platform/temp_file_name.h"
@@ -187,6 +187,9 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     std::size_t leftOut = 0;
     std::size_t nextReport = 1;
     for (std::size_t done = 0; done < total; ++done) {
+        if (CompileCancelled()) {
+            return false;
+        }
         const std::string& relative = relativePaths[done];
         const std::string name = "/" + relative;
         if (!ItsfWriter::IsValidName(name)) {
