@@ -355,6 +355,7 @@ void TWebSession::processDownload(TWebTask& worker) {
     if (mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5 &&
         IsPageFile(worker.url.localPath)) {
         ++parsedPageCount;
+        ++processedPages;
         int32_t kinds = FOLLOW_PAGES_AND_RESOURCES;
         if (mode == DOWN_MODE_ALL_LINKS && worker.url.depth >= opts.DOWN_LAY) {
             kinds = FOLLOW_RESOURCES_ONLY;
