@@ -56,6 +56,11 @@ bool validateSavePath(std::string& path) {
     if (path.empty() || path.front() != '/' || hasControlBytes(path)) {
         return false;
     }
+    // An empty folder name anywhere, also just before the file name
+    // ("/books//site.job"), which the folder part alone would not show.
+    if (path.find("//") != std::string::npos) {
+        return false;
+    }
     const std::string name = FileNameOfPath(path);
     if (!IsValidFileName(name) || name.front() == '.') {
         return false;

@@ -24,7 +24,7 @@ bool validateRootUrl(std::string& url);
 // folder part is a valid folder path (IsValidFolderPath: so not the root
 // folder itself), whose file name is a valid file name (IsValidFileName)
 // and gives a project name (the part before its first "." is not empty),
-// and which holds no control bytes.
+// and which holds no control bytes and no empty folder name ("//").
 bool validateSavePath(std::string& path);
 
 // What the flows do with a valid save path before they start: a file (or a
