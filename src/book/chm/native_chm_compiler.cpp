@@ -1,11 +1,11 @@
 #include "book/chm/native_chm_compiler.h"
 
 #include "book/chm/chm_project_file.h"
-#include "book/chm/chm_project_staging.h"
 #include "book/chm/chm_string_table.h"
 #include "book/chm/chm_system_file.h"
 #include "book/chm/chm_windows_file.h"
 #include "book/chm/itsf_writer.h"
+#include "book/chm/chm_project_staging.h"
 #include "html/folder_paths.h"
 #include "job/bounded_file_read.h"
 #include "platform/temp_file_name.h"
