@@ -22,7 +22,9 @@ enum class Option {
     MaxFileSize,
     Types,
     Proxy,
+    NoProxy,
     ProxyUser,
+    CaFile,
     Timeout,
     Retries,
     KeepScripts,
@@ -54,7 +56,9 @@ constexpr OptionEntry OPTIONS[] = {
     {"--max-file-size", Option::MaxFileSize, true},
     {"--types", Option::Types, true},
     {"--proxy", Option::Proxy, true},
+    {"--no-proxy", Option::NoProxy, false},
     {"--proxy-user", Option::ProxyUser, true},
+    {"--ca-file", Option::CaFile, true},
     {"--timeout", Option::Timeout, true},
     {"--retries", Option::Retries, true},
     {"--keep-scripts", Option::KeepScripts, false},
@@ -204,6 +208,11 @@ private:
     bool phraseGiven_ = false;
     bool auditGiven_ = false;
     bool proxyGiven_ = false;
+    bool noProxyGiven_ = false;
+    // Which of MAX_FILE_NUM, MAX_TOTLE_SIZE, MAX_FILE_SIZE the line set.
+    bool fileCountGiven_ = false;
+    bool totalSizeGiven_ = false;
+    bool fileSizeGiven_ = false;
 };
 
 bool Parser::apply(const OptionEntry& entry, std::string_view value) {
@@ -218,6 +227,7 @@ bool Parser::apply(const OptionEntry& entry, std::string_view value) {
             return fail("--mode must be 1, 2, 3 or 4 (got '" + shown + "')");
         }
         download.DOWN_MODE = *mode;
+        request_.modeGiven = true;
         return true;
     }
     case Option::Depth:
@@ -252,13 +262,15 @@ bool Parser::apply(const OptionEntry& entry, std::string_view value) {
                             : name + " must be a number of megabytes from 1 to 2147483647 (got '" +
                                   shown + "')");
         }
-        download.ENABLE_LIMIT = 1;
         if (entry.option == Option::MaxFiles) {
             download.MAX_FILE_NUM = *limit;
+            fileCountGiven_ = true;
         } else if (entry.option == Option::MaxSize) {
             download.MAX_TOTLE_SIZE = *limit;
+            totalSizeGiven_ = true;
         } else {
             download.MAX_FILE_SIZE = *limit;
+            fileSizeGiven_ = true;
         }
         return true;
     }
@@ -277,6 +289,15 @@ bool Parser::apply(const OptionEntry& entry, std::string_view value) {
         download.PROXY_ENABLE = 1;
         download.PROXY_NAME = value;
         proxyGiven_ = true;
+        return true;
+    case Option::NoProxy:
+        noProxyGiven_ = true;
+        return true;
+    case Option::CaFile:
+        if (value.empty() || !isPrintableText(value)) {
+            return fail("--ca-file needs the path of a certificate file");
+        }
+        request_.caFile = value;
         return true;
     case Option::ProxyUser:
         if (value.empty() || !isPrintableText(value)) {
@@ -373,8 +394,31 @@ bool Parser::finishChecks() {
     if (phraseGiven_ && download.DOWN_MODE != DOWN_MODE_URL_PHRASE) {
         return fail("--phrase applies to --mode 4 only");
     }
+    if (noProxyGiven_ && (proxyGiven_ || request_.needsProxyPassword)) {
+        return fail("--no-proxy cannot be given with --proxy or --proxy-user");
+    }
     if (request_.needsProxyPassword && !proxyGiven_ && download.PROXY_ENABLE != 1) {
         return fail("--proxy-user needs --proxy HOST:PORT");
+    }
+    // A stored proxy is bypassed for this run only.
+    if (noProxyGiven_) {
+        download.PROXY_ENABLE = 0;
+    }
+    request_.proxyGiven = proxyGiven_ || noProxyGiven_;
+    // A limit given here is the only one in force unless the others are
+    // given too: the stored ones are lifted for the run.
+    request_.limitsGiven = fileCountGiven_ || totalSizeGiven_ || fileSizeGiven_;
+    if (request_.limitsGiven) {
+        download.ENABLE_LIMIT = 1;
+        if (!fileCountGiven_) {
+            download.MAX_FILE_NUM = LIFTED_LIMIT;
+        }
+        if (!totalSizeGiven_) {
+            download.MAX_TOTLE_SIZE = LIFTED_LIMIT;
+        }
+        if (!fileSizeGiven_) {
+            download.MAX_FILE_SIZE = LIFTED_LIMIT;
+        }
     }
     if (modeOne) {
         if (depth_) {
@@ -486,6 +530,21 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, const Starting
     return Parser(start).parse(args);
 }
 
+std::string limitsText(const DownloadOptions& options) {
+    const auto lifted = [](int32_t value) { return value == LIFTED_LIMIT; };
+    std::string text = lifted(options.MAX_FILE_NUM)
+                           ? std::string("any number of files")
+                           : std::to_string(options.MAX_FILE_NUM) +
+                                 (options.MAX_FILE_NUM == 1 ? " file" : " files");
+    text += lifted(options.MAX_TOTLE_SIZE)
+                ? ", no total size limit"
+                : ", " + std::to_string(options.MAX_TOTLE_SIZE) + " MB in all";
+    text += lifted(options.MAX_FILE_SIZE)
+                ? ", no file size limit"
+                : ", " + std::to_string(options.MAX_FILE_SIZE) + " MB per file";
+    return text;
+}
+
 namespace {
 
 std::string_view outputName(int32_t bits) {
@@ -550,7 +609,9 @@ std::string usageText(const StartingOptions& start) {
             "  --audit            show the page links found in each page and ask which\n"
             "                     to drop (mode 1 with --depth; asks on the terminal)\n"
             "\n"
-            "Limits (any of the three turns all three on; the others keep their defaults):\n"
+            "Limits (a limit given here is the only one in force for the run, unless the\n"
+            "others are given too; with none given, the stored limits apply when they are\n"
+            "switched on in the settings):\n"
             "  --max-files N      URLs handed to workers, 1 to 1000000 (default: "
          << d.MAX_FILE_NUM
          << ")\n"
@@ -576,12 +637,16 @@ std::string usageText(const StartingOptions& start) {
          << " (default: " << tableValue(CONNECT_RETRIES, s.CONNECT_TRY, DEFAULT_CONNECT_TRY)
          << ")\n"
             "  --proxy HOST:PORT  fetch through this HTTP proxy\n"
+            "  --no-proxy         connect directly for this run, even with a stored proxy\n"
             "  --proxy-user NAME  user name for the proxy; the password is read from\n"
             "                     the environment variable "
          << PROXY_PASSWORD_VARIABLE
          << ", or asked\n"
             "                     for on the terminal without echo. It is never taken\n"
             "                     from the command line and never shown.\n"
+            "  --ca-file FILE     trust the certificates in FILE (PEM) for https; without\n"
+            "                     it CURL_CA_BUNDLE, SSL_CERT_FILE and SSL_CERT_DIR are\n"
+            "                     honoured, else the system's certificates\n"
             "\n"
             "Page cleaning (by default scripts and event handlers are removed):\n"
             "  --keep-scripts     keep script and noscript elements\n"
@@ -607,15 +672,16 @@ std::string usageText(const StartingOptions& start) {
             "On a terminal the progress (pages, files, bytes, queued URLs and a line per\n"
             "busy worker) is redrawn in place; otherwise it is printed as plain lines.\n"
             "Ctrl+C cancels the download: the workers stop, the job file and the shortcut\n"
-            "to the first page are written, and nothing downloaded so far is lost. A\n"
-            "second Ctrl+C ends the program at once.\n"
+            "to the first page are written, and nothing downloaded so far is lost; during\n"
+            "the book build it stops the compiler. A second Ctrl+C ends the program at\n"
+            "once, removing its temporary files.\n"
             "\n"
-            "Exit status:\n"
-            "  0    the download finished\n"
-            "  1    nothing usable was downloaded (the message says why)\n"
-            "  2    invalid arguments, URL or save path\n"
-            "  75   another run is working on the same project (the message names it)\n"
-            "  130  cancelled with Ctrl+C (the job file was written)\n";
+            "Exit status:\n";
+    for (const ExitStatusEntry& entry : EXIT_STATUSES) {
+        std::string status = std::to_string(entry.status);
+        status.resize(5, ' ');
+        text << "  " << status << entry.meaning << "\n";
+    }
     return text.str();
 }
 

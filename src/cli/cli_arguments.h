@@ -9,6 +9,7 @@
 // request only says that one is needed (proxy_password.h obtains it).
 #pragma once
 
+#include "cli/exit_status.h"
 #include "cli/starting_options.h"
 
 #include <string>
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace lumetta::cli {
-
-// Exit codes of lumetta-cli.
-inline constexpr int EXIT_FINISHED = 0;   // the job ended normally
-inline constexpr int EXIT_JOB_FAILED = 1; // the job got nothing (end-of-job message)
-inline constexpr int EXIT_USAGE = 2;      // bad arguments, URL or save path
-// Another run holds the project's lock (a temporary failure: try again).
-inline constexpr int EXIT_PROJECT_LOCKED = 75;
-inline constexpr int EXIT_CANCELLED = 130; // Ctrl+C: cancelled, job file written
 
 // The environment variable that holds the proxy password.
 inline constexpr const char* PROXY_PASSWORD_VARIABLE = "LUMETTA_PROXY_PASSWORD";
@@ -53,7 +46,23 @@ struct CliRequest {
     // --proxy-user was given: the password must come from the environment
     // or a prompt before the run.
     bool needsProxyPassword = false;
+    // --ca-file: the certificates to trust instead of the system's; empty
+    // when not given.
+    std::string caFile;
+    // What the command line set itself; the rest comes from the stored
+    // settings.
+    bool modeGiven = false;
+    bool proxyGiven = false;  // --proxy or --no-proxy
+    bool limitsGiven = false; // any of the three limits
 };
+
+// A limit that the command line lifted for the run: the largest value the
+// field holds, so the engine's checks never reach it.
+inline constexpr int32_t LIFTED_LIMIT = INT32_MAX;
+
+// The limits in force, for a line of their own: "10 files, no total size
+// limit, 5 MB per file".
+std::string limitsText(const DownloadOptions& options);
 
 struct ParseOutcome {
     bool ok = false;

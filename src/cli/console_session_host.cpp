@@ -41,11 +41,26 @@ void ConsoleSessionHost::auditPages(std::vector<std::string>& pageLinks) {
 
 namespace {
 
-// The conversion's progress texts and compiler lines, on the console.
+// The conversion's progress texts and compiler lines, on the console; the
+// interrupt flag cancels it.
 class ConsoleConversionLog final : public ChmConversionHost {
 public:
-    ConsoleConversionLog(TerminalProgress& display, std::FILE* err, bool show)
-        : display_(display), err_(err), show_(show) {}
+    ConsoleConversionLog(TerminalProgress& display, std::FILE* err, bool show,
+                         const std::atomic<bool>* interrupted)
+        : display_(display), err_(err), show_(show), interrupted_(interrupted) {}
+
+    bool ConversionCancelled() override {
+        if (interrupted_ == nullptr || !interrupted_->load()) {
+            return false;
+        }
+        if (!cancelled_) {
+            cancelled_ = true;
+            display_.printLine(err_, "lumetta-cli: cancelled during the book build: stopping the "
+                                     "help compiler");
+        }
+        return true;
+    }
+    bool cancelled() const { return cancelled_; }
     void ConvertMessage(std::string_view text) override {
         if (!show_) {
             return;
@@ -68,24 +83,61 @@ private:
     TerminalProgress& display_;
     std::FILE* err_;
     bool show_;
+    const std::atomic<bool>* interrupted_;
+    bool cancelled_ = false;
 };
 
 } // namespace
 
 void ConsoleSessionHost::sessionConvert(std::string_view jobPath) {
     bool show = true;
+    const std::atomic<bool>* interrupted = nullptr;
     {
         std::lock_guard guard(lock_);
         convertRequested_ = jobPath;
         show = showConversion_;
+        interrupted = interrupted_;
     }
-    ConsoleConversionLog log(display_, err_, show);
+    ConsoleConversionLog log(display_, err_, show, interrupted);
+    converting_.store(true);
+    // The conversion writes to standard output on its own: the live area
+    // stays away meanwhile.
+    display_.hold();
     const ChmBuildResult result = ConvertJobToChm(std::string(jobPath), log);
-    if (result == ChmBuildResult::NoCompiler) {
-        display_.printLine(err_, "lumetta-cli: no CHM book: no help compiler");
-    } else if (result == ChmBuildResult::CompileFailed) {
-        display_.printLine(err_, "lumetta-cli: the help compiler wrote no book");
+    const bool attempted = result == ChmBuildResult::NoCompiler ||
+                           result == ChmBuildResult::CompileFailed ||
+                           result == ChmBuildResult::BookWritten;
+    if (attempted) {
+        // Its closing text ends without a line break.
+        display_.printLine(stdout, "");
     }
+    display_.release();
+    converting_.store(false);
+    BookOutcome outcome = BookOutcome::Failed;
+    if (result == ChmBuildResult::BookWritten) {
+        outcome = BookOutcome::Written;
+    } else if (log.cancelled()) {
+        outcome = BookOutcome::Cancelled;
+        display_.printLine(err_, "lumetta-cli: no CHM book: the book build was cancelled");
+    } else if (result == ChmBuildResult::NoCompiler) {
+        outcome = BookOutcome::NoCompiler;
+        display_.printLine(err_, "lumetta-cli: no CHM book: the help compiler chmcmd (Debian "
+                                 "package fp-utils) is not installed");
+    } else if (result == ChmBuildResult::CompileFailed) {
+        display_.printLine(err_, "lumetta-cli: no CHM book: the help compiler failed (its "
+                                 "lines above say why)");
+    } else {
+        display_.printLine(err_, "lumetta-cli: no CHM book: the help project could not be "
+                                 "written from the job file " +
+                                     TerminalProgress::printable(std::string(jobPath)));
+    }
+    std::lock_guard guard(lock_);
+    book_ = outcome;
+}
+
+BookOutcome ConsoleSessionHost::bookOutcome() const {
+    std::lock_guard guard(lock_);
+    return book_;
 }
 
 void ConsoleSessionHost::removeFromTree(TWebSession&) {
@@ -160,7 +212,7 @@ bool ConsoleSessionHost::countdown(int32_t seconds) {
 }
 
 void ConsoleSessionHost::beep() {
-    display_.printLine(err_, "\a");
+    display_.bell(err_);
 }
 
 bool ConsoleSessionHost::requestPowerOff() {

@@ -29,6 +29,15 @@
 
 namespace lumetta::cli {
 
+// How the book of a job came out.
+enum class BookOutcome {
+    NotAsked,   // no conversion was asked for (no CHM output, or the job failed)
+    Written,    // the book was made
+    NoCompiler, // no help compiler is installed
+    Failed,     // the compiler made no book
+    Cancelled,  // a cancel request stopped the compiler
+};
+
 class ConsoleSessionHost final : public SessionHost {
 public:
     // `audit` may be null (auditing is off); `liveOptions` is the record
@@ -41,7 +50,9 @@ public:
     void auditPages(std::vector<std::string>& pageLinks) override;
     // The session asks for the CHM book here at the end of a normal job:
     // the conversion runs on the session thread, its progress texts and the
-    // compiler's lines on the console (unless quiet).
+    // compiler's lines on the console (unless quiet), with the live display
+    // held. A cancel request (the interrupt flag) stops the compiler; the
+    // conversion then removes its temporary files as on any failed compile.
     void sessionConvert(std::string_view jobPath) override;
     void removeFromTree(TWebSession& session) override;
     // Remembers the result the session shows (book, text folder or mirror)
@@ -50,6 +61,7 @@ public:
     // The shut-down countdown on the console; a Ctrl+C (the interrupt
     // flag) cancels it.
     bool countdown(int32_t seconds) override;
+    // A real bell, on a terminal only.
     void beep() override;
     // `systemctl poweroff`; only reached when --shutdown asked for it.
     bool requestPowerOff() override;
@@ -67,6 +79,9 @@ public:
     // True once the session has been taken out of the (absent) tree: its
     // job has reached its end.
     bool removedFromTree() const;
+    // A conversion is running now.
+    bool converting() const { return converting_.load(); }
+    BookOutcome bookOutcome() const;
 
 private:
     TerminalProgress& display_;
@@ -77,6 +92,8 @@ private:
     std::string lastError_;
     std::string convertRequested_;
     bool removed_ = false;
+    BookOutcome book_ = BookOutcome::NotAsked;
+    std::atomic<bool> converting_{false};
     bool openResults_ = false;
     bool showConversion_ = true;
     const std::atomic<bool>* interrupted_ = nullptr;

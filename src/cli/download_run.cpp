@@ -10,6 +10,9 @@
 #include "html/folder_paths.h"
 #include "html/local_naming.h"
 #include "html/query_folding.h"
+#include "html/url_encoding.h"
+#include "http/fetch_failure.h"
+#include "http/http_client.h"
 #include "job/job_file.h"
 #include "job/job_path.h"
 #include "job/options_store.h"
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace lumetta::cli {
 namespace {
@@ -67,6 +71,11 @@ private:
     // failed.txt for the run that has just ended: written when URLs failed;
     // the path, or empty when there is none.
     std::string writeFailedList();
+    // The exit status of a job that got nothing, with a line saying why
+    // when the root's failure tells more than the end-of-job message.
+    int explainFailure();
+    // The exit status of a job that finished: EXIT_OUTPUT without its book.
+    int finishedStatus();
     void printSummary(Ending ending, const SessionCounts& counts, bool jobFileWritten,
                       const std::string& failedList);
     void say(const std::string& line) { display_.printLine(streams_.err, "lumetta-cli: " + line); }
@@ -85,7 +94,7 @@ private:
 
 SessionCounts DownloadRun::counts() const {
     SessionCounts counts;
-    counts.pages = session_.parsedPageCount.load();
+    counts.pages = session_.processedPages.load();
     counts.files = session_.downloadedFiles.load();
     counts.bytes = session_.downloadedBytes.load();
     counts.queued = session_.queuedUrls.load();
@@ -95,7 +104,9 @@ SessionCounts DownloadRun::counts() const {
 }
 
 bool DownloadRun::cancel() {
-    if (jobEnding() || session_.getState() == STATE_STOPPED) {
+    // During the book build the conversion sees the request itself and
+    // stops the compiler; the job then ends on its own.
+    if (jobEnding() || host_.converting() || session_.getState() == STATE_STOPPED) {
         return false;
     }
     if (display_.style() != ProgressStyle::Quiet) {
@@ -177,10 +188,11 @@ int DownloadRun::run(int32_t threadCount) {
                 printSummary(Ending::Cancelled, last, jobFileWritten, writeFailedList());
                 return EXIT_CANCELLED;
             }
-            // Ending on its own: let it end; a second Ctrl+C quits at once.
+            // Ending on its own (or building the book, which the request
+            // stops): let it end; a second Ctrl+C quits at once.
             while (!jobEnding()) {
                 display_.refresh(counts());
-                interrupt_.wait(REFRESH_INTERVAL);
+                std::this_thread::sleep_for(REFRESH_INTERVAL);
             }
             continue;
         }
@@ -191,8 +203,48 @@ int DownloadRun::run(int32_t threadCount) {
     const SessionCounts last = counts();
     display_.close();
     jobFileWritten = ending == Ending::Finished && isFile(jobPath_);
-    printSummary(ending, last, jobFileWritten, writeFailedList());
-    return ending == Ending::Finished ? EXIT_FINISHED : EXIT_JOB_FAILED;
+    const bool bookCancelled = host_.bookOutcome() == BookOutcome::Cancelled;
+    if (ending == Ending::Finished && bookCancelled) {
+        ending = Ending::Cancelled;
+    }
+    const std::string failedList = writeFailedList();
+    const int status = ending == Ending::Cancelled  ? EXIT_CANCELLED
+                       : ending == Ending::Finished ? finishedStatus()
+                                                    : explainFailure();
+    printSummary(ending, last, jobFileWritten, failedList);
+    return status;
+}
+
+int DownloadRun::explainFailure() {
+    const std::string reason =
+        failureReasonOf(session_.failedUrls, EncodeRequestUrl(session_.rootUrl.text));
+    if (reason == FAILURE_CERTIFICATE) {
+        const HttpClient::FailureDetail detail = processHttpClient().lastFailureDetail();
+        say("the certificate of " + detail.host + " was not accepted: " + detail.text);
+        say("to trust a private certificate authority, give --ca-file FILE or set "
+            "SSL_CERT_FILE");
+        return EXIT_CERTIFICATE;
+    }
+    const bool viaProxy = request_.download.PROXY_ENABLE == 1;
+    if (viaProxy && (reason == FAILURE_PROXY_AUTH || reason == "407")) {
+        say("Proxy authentication failed: the proxy " + request_.download.PROXY_NAME +
+            " refused the user name or password");
+        return EXIT_PROXY_AUTH;
+    }
+    if (reason == FAILURE_FILE) {
+        say("the first page could not be written in " + FolderOfPath(jobPath_));
+        return EXIT_SAVE_PATH;
+    }
+    return EXIT_JOB_FAILED;
+}
+
+int DownloadRun::finishedStatus() {
+    if (!wantsChmOutput(request_.system)) {
+        return EXIT_FINISHED;
+    }
+    const BookOutcome book = host_.bookOutcome();
+    return book == BookOutcome::Written || book == BookOutcome::NotAsked ? EXIT_FINISHED
+                                                                         : EXIT_OUTPUT;
 }
 
 void DownloadRun::waitForSessionThread() {

@@ -26,6 +26,14 @@
 // short leaves no partial file. A job that is already ending on its own when
 // the signal comes is left to end. Exit 130.
 //
+// Why a job failed: when the root URL was given up because its server's
+// certificate was refused or the proxy refused the credentials, a line
+// after the end-of-job message says so (host and libcurl's reason, or
+// "Proxy authentication failed") and the exit status is EXIT_CERTIFICATE or
+// EXIT_PROXY_AUTH. A job that finished without the book it asked for exits
+// with EXIT_OUTPUT; a book build cancelled by a signal counts as a cancel
+// (EXIT_CANCELLED): the compiler is stopped and its files removed.
+//
 // Failed URLs: whatever the ending, the summary gives how many URLs were
 // given up, and when there were any they are listed in failed.txt in the
 // source folder (failed_urls_file.h); a failed.txt of an earlier run is
@@ -48,8 +56,7 @@ struct RunStreams {
 
 // Runs `request`, whose URL and save path have passed validateRootUrl and
 // validateSavePath and whose proxy password is in place. Returns the exit
-// code (EXIT_FINISHED, EXIT_JOB_FAILED, EXIT_CANCELLED, EXIT_PROJECT_LOCKED,
-// EXIT_USAGE).
+// code (exit_status.h).
 int runDownload(const CliRequest& request, ProgressStyle style, const RunStreams& streams,
                 InterruptSignal& interrupt);
 

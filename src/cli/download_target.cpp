@@ -56,6 +56,11 @@ bool validateSavePath(std::string& path) {
     if (path.empty() || path.front() != '/' || hasControlBytes(path)) {
         return false;
     }
+    // An empty folder name anywhere, also just before the file name
+    // ("/books//site.job"), which the folder part alone would not show.
+    if (path.find("//") != std::string::npos) {
+        return false;
+    }
     // Any name Linux allows (it holds no "/" and, checked above, no control
     // byte), as long as it gives a project name.
     const std::string name = FileNameOfPath(path);

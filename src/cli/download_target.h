@@ -24,8 +24,8 @@ bool validateRootUrl(std::string& url);
 // folder part is a valid folder path (IsValidFolderPath: so not the root
 // folder itself), whose file name is not empty and gives a project name
 // (the part before its first "." is not empty), and which holds no control
-// bytes. Any other byte Linux allows in a file name is allowed (: * ? | < >
-// " and \ too).
+// bytes and no empty folder name ("//"). Any other byte Linux allows in a
+// file name is allowed (: * ? | < > " and \ too).
 bool validateSavePath(std::string& path);
 
 // What the flows do with a valid save path before they start: a file (or a

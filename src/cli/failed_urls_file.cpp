@@ -16,6 +16,21 @@ bool removeFailedUrls(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+std::string failureReasonOf(CBufferFile& failed, std::string_view requestUrl) {
+    if (!failed.isOpen()) {
+        return {};
+    }
+    failed.rewind();
+    std::string line;
+    while (failed.readNext(line)) {
+        const std::size_t blank = line.rfind(' ');
+        if (blank != std::string::npos && std::string_view(line).substr(0, blank) == requestUrl) {
+            return line.substr(blank + 1);
+        }
+    }
+    return {};
+}
+
 bool writeFailedUrls(CBufferFile& failed, const std::string& path) {
     EnsureFolder(FolderOfPath(path));
     const std::string partial = path + ".part";

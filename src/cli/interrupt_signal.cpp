@@ -1,5 +1,7 @@
 #include "cli/interrupt_signal.h"
 
+#include "platform/emergency_cleanup.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -28,9 +30,29 @@ void writeWakeByte() {
     [[maybe_unused]] ssize_t ignored = ::write(fd, &byte, 1);
 }
 
-extern "C" void onInterrupt(int) {
+extern "C" void onInterrupt(int signal) {
     const int savedErrno = errno;
-    interruptRequested.store(true);
+    if (interruptRequested.exchange(true)) {
+        // The second request: no more waiting for an orderly end.
+        RunEmergencyCleanup();
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigaddset(&pending, signal);
+        ::sigprocmask(SIG_UNBLOCK, &pending, nullptr);
+        // Not reached: the default action of the three ends the process.
+        ::_exit(128 + signal);
+    }
+    writeWakeByte();
+    errno = savedErrno;
+}
+
+extern "C" void onResize(int) {
+    const int savedErrno = errno;
     writeWakeByte();
     errno = savedErrno;
 }
@@ -48,11 +70,21 @@ InterruptSignal::InterruptSignal() {
 
     struct sigaction action {};
     action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
+    // One handler at a time: a second signal waits until the first
+    // handler has returned, so it always sees the flag set.
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaddset(&action.sa_mask, SIGHUP);
     ::sigaction(SIGINT, &action, &oldInt_);
     ::sigaction(SIGTERM, &action, &oldTerm_);
     ::sigaction(SIGHUP, &action, &oldHup_);
+    struct sigaction resize {};
+    resize.sa_handler = onResize;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    ::sigaction(SIGWINCH, &resize, &oldWinch_);
     // A closed pipe or terminal on the output ends the display (its writes
     // fail with EPIPE), never the download.
     struct sigaction ignore {};
@@ -66,6 +98,7 @@ InterruptSignal::~InterruptSignal() {
     ::sigaction(SIGTERM, &oldTerm_, nullptr);
     ::sigaction(SIGHUP, &oldHup_, nullptr);
     ::sigaction(SIGPIPE, &oldPipe_, nullptr);
+    ::sigaction(SIGWINCH, &oldWinch_, nullptr);
     const int writeFd = interruptWriteFd.exchange(-1);
     ::close(writeFd);
     ::close(interruptReadFd);
@@ -107,6 +140,7 @@ SignalsBlockedForNewThreads::SignalsBlockedForNewThreads() {
     sigaddset(&block, SIGINT);
     sigaddset(&block, SIGTERM);
     sigaddset(&block, SIGHUP);
+    sigaddset(&block, SIGWINCH);
     ::pthread_sigmask(SIG_BLOCK, &block, &old_);
 }
 

@@ -3,9 +3,14 @@
 // so output into a closed pipe ends the display, not the download.
 //
 // The signal handler only sets an atomic flag and writes one byte to a
-// pipe; the main thread waits on the pipe and does the cancel itself. Each
-// handler is installed with SA_RESETHAND, so a second signal of the same
-// kind takes its default action and ends the program at once.
+// pipe; the main thread waits on the pipe and does the cancel itself. A
+// second signal (of any of the three kinds) ends the program at once, from
+// the handler: it runs the emergency cleanup (the queue files and other
+// registered temporary files are deleted, a running help compiler is
+// killed) and then takes the signal's default action.
+//
+// SIGWINCH (the terminal was resized) only wakes the waiting main thread,
+// so that the progress display is redrawn for the new size at once.
 //
 // One object exists at a time. While it exists, the handlers are installed;
 // its destructor puts the previous handlers back.
@@ -41,11 +46,12 @@ private:
     struct sigaction oldTerm_ {};
     struct sigaction oldHup_ {};
     struct sigaction oldPipe_ {};
+    struct sigaction oldWinch_ {};
 };
 
-// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread while it exists, so that
-// the threads it creates (the engine's) inherit the block and the signals
-// reach the main thread only.
+// Blocks SIGINT, SIGTERM, SIGHUP and SIGWINCH in the calling thread while it
+// exists, so that the threads it creates (the engine's) inherit the block
+// and the signals reach the main thread only.
 class SignalsBlockedForNewThreads {
 public:
     SignalsBlockedForNewThreads();

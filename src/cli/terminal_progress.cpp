@@ -12,6 +12,22 @@ namespace {
 constexpr std::size_t DEFAULT_WIDTH = 80;
 constexpr std::size_t MIN_WIDTH = 20;
 
+// Columns a line takes: one per character (UTF-8 continuation bytes take
+// none).
+std::size_t columnsOf(std::string_view line) {
+    std::size_t columns = 0;
+    for (char c : line) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++columns;
+        }
+    }
+    return columns;
+}
+
+bool isTerminal(std::FILE* stream) {
+    return stream != nullptr && ::isatty(::fileno(stream)) == 1;
+}
+
 bool isBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -113,17 +129,19 @@ std::string TerminalProgress::statusLine(const SessionCounts& counts) {
     return line + formatElapsed(counts.elapsed);
 }
 
-std::vector<std::string> TerminalProgress::frame(const SessionCounts& counts,
-                                                 std::size_t width) const {
+std::vector<std::string> TerminalProgress::frame(const SessionCounts& counts, std::size_t width,
+                                                 std::size_t height) const {
     std::lock_guard guard(lock_);
-    return frameLocked(counts, width);
+    return frameLocked(counts, width, height);
 }
 
 std::vector<std::string> TerminalProgress::frameLocked(const SessionCounts& counts,
-                                                       std::size_t width) const {
+                                                       std::size_t width,
+                                                       std::size_t height) const {
     const std::size_t columns = (width < MIN_WIDTH ? MIN_WIDTH : width) - 1;
     std::vector<std::string> lines;
     lines.push_back(cutTo(statusLine(counts), columns));
+    std::vector<std::string> workers;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
         if (isBlank(row.fileName) && isBlank(row.url)) {
@@ -131,27 +149,63 @@ std::vector<std::string> TerminalProgress::frameLocked(const SessionCounts& coun
         }
         char head[32];
         std::snprintf(head, sizeof head, " %2zu %3d%%  ", i + 1, row.percent);
-        lines.push_back(cutTo(head + printable(row.fileName) + "  " + printable(row.url), columns));
+        workers.push_back(
+            cutTo(head + printable(row.fileName) + "  " + printable(row.url), columns));
     }
+    // One row stays free for the cursor below the area.
+    const std::size_t room = height == 0 ? SIZE_MAX : (height > 2 ? height - 1 : 1);
+    if (1 + workers.size() <= room) {
+        lines.insert(lines.end(), workers.begin(), workers.end());
+        return lines;
+    }
+    if (room < 2) {
+        return lines;
+    }
+    const std::size_t shown = room - 2;
+    lines.insert(lines.end(), workers.begin(), workers.begin() + static_cast<long>(shown));
+    const std::size_t more = workers.size() - shown;
+    lines.push_back(cutTo(" ... " + std::to_string(more) + (shown == 0 ? "" : " more") +
+                              (more == 1 ? " worker busy" : " workers busy"),
+                          columns));
     return lines;
 }
 
-std::size_t TerminalProgress::terminalWidth() const {
+std::size_t TerminalProgress::rowsAtWidth(const std::vector<std::string>& lines,
+                                          std::size_t width) {
+    const std::size_t columns = width == 0 ? 1 : width;
+    std::size_t rows = 0;
+    for (const std::string& line : lines) {
+        const std::size_t length = columnsOf(line);
+        rows += length == 0 ? 1 : (length + columns - 1) / columns;
+    }
+    return rows;
+}
+
+TerminalProgress::TerminalSize TerminalProgress::terminalSize() const {
     struct winsize size {};
     if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
+        return {size.ws_col, size.ws_row};
     }
-    return DEFAULT_WIDTH;
+    return {DEFAULT_WIDTH, 0};
+}
+
+std::size_t TerminalProgress::drawnRowsLocked(std::size_t width) const {
+    // Lines drawn at a greater width may have been rewrapped onto more rows
+    // by a narrower terminal.
+    if (drawnWidth_ == 0 || width >= drawnWidth_) {
+        return drawn_.size();
+    }
+    return rowsAtWidth(drawn_, width);
 }
 
 void TerminalProgress::eraseLocked() {
-    if (style_ != ProgressStyle::Live || drawnLines_ == 0) {
+    if (style_ != ProgressStyle::Live || drawn_.empty()) {
         return;
     }
     // To the first column of the live area's first line, then clear to the
     // end of the screen.
-    std::fprintf(out_, "\r\x1b[%zuA\x1b[J", drawnLines_);
-    drawnLines_ = 0;
+    std::fprintf(out_, "\r\x1b[%zuA\x1b[J", drawnRowsLocked(terminalSize().width));
+    drawn_.clear();
 }
 
 void TerminalProgress::refresh(const SessionCounts& counts) {
@@ -176,10 +230,11 @@ void TerminalProgress::refresh(const SessionCounts& counts) {
         std::fflush(out_);
         return;
     }
-    std::vector<std::string> lines = frameLocked(counts, terminalWidth());
+    const TerminalSize size = terminalSize();
+    std::vector<std::string> lines = frameLocked(counts, size.width, size.height);
     std::string text;
-    if (drawnLines_ > 0) {
-        text += "\r\x1b[" + std::to_string(drawnLines_) + "A";
+    if (!drawn_.empty()) {
+        text += "\r\x1b[" + std::to_string(drawnRowsLocked(size.width)) + "A";
     }
     for (const std::string& line : lines) {
         text += line;
@@ -188,7 +243,8 @@ void TerminalProgress::refresh(const SessionCounts& counts) {
     text += "\x1b[J";
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);
-    drawnLines_ = lines.size();
+    drawn_ = std::move(lines);
+    drawnWidth_ = size.width;
 }
 
 void TerminalProgress::printLine(std::FILE* stream, std::string_view line) {
@@ -210,6 +266,16 @@ void TerminalProgress::hold() {
 void TerminalProgress::release() {
     std::lock_guard guard(lock_);
     held_ = false;
+}
+
+void TerminalProgress::bell(std::FILE* stream) {
+    std::lock_guard guard(lock_);
+    std::FILE* target = isTerminal(stream) ? stream : isTerminal(out_) ? out_ : nullptr;
+    if (target == nullptr) {
+        return;
+    }
+    std::fputc('\a', target);
+    std::fflush(target);
 }
 
 void TerminalProgress::close() {

@@ -112,6 +112,7 @@ bool CBufferFile::create() {
             break;
         }
         path_ = std::move(path);
+        emergency_.set(path_);
     }
     if (file_ == nullptr) {
         reportFatalError(BUFFER_FILE_CREATE_FAILED, BUFFER_FILE_CREATE_EXIT_CODE);

@@ -28,6 +28,8 @@
 // a time.
 #pragma once
 
+#include "platform/emergency_cleanup.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -110,11 +112,12 @@ public:
     uint64_t endPos() const { return endPos_; }
 
 private:
-    std::string path_;     // full path of the file; empty until created
-    int32_t written_ = 0;  // entries appended since creation
-    int32_t taken_ = 0;    // entries read since creation or the last rewind
-    uint64_t readPos_ = 0; // byte position of the next entry to read
-    uint64_t endPos_ = 0;  // byte position just after the last entry
+    std::string path_;        // full path of the file; empty until created
+    EmergencyFile emergency_; // deletes the file when the process must end at once
+    int32_t written_ = 0;     // entries appended since creation
+    int32_t taken_ = 0;       // entries read since creation or the last rewind
+    uint64_t readPos_ = 0;    // byte position of the next entry to read
+    uint64_t endPos_ = 0;     // byte position just after the last entry
     bool failed_ = false;
     bool kept_ = false; // opened with openKept: never deleted
     std::FILE* file_ = nullptr;

@@ -383,6 +383,7 @@ void TWebSession::processDownload(TWebTask& worker) {
 }
 
 void TWebSession::processPage(TWebTask& worker, const std::string& contentType) {
+    ++processedPages;
     const DownloadOptions& opts = options();
     const int32_t mode = opts.DOWN_MODE;
     const int32_t kinds = kindsToFollow(mode, worker.url.depth);

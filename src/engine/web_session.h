@@ -101,6 +101,9 @@ public:
     // once per round).
     std::atomic<uint32_t> downloadedFiles{0};
     std::atomic<uint64_t> downloadedBytes{0};
+    // HTML pages downloaded and processed in this run, each once
+    // (parsedPageCount also counts a page met again whose file exists).
+    std::atomic<uint32_t> processedPages{0};
     std::atomic<uint32_t> queuedUrls{0};
     // URLs given up (an error status, no connection, the size limit, ...),
     // and one line for each in failedUrls: "<URL> <reason>\n", the URL in

@@ -30,6 +30,8 @@ struct CurlClientState {
         int32_t connectTimeoutMs = HTTP_DEFAULT_CONNECT_TIMEOUT_MS;
         int32_t connectAttempts = HTTP_DEFAULT_CONNECT_ATTEMPTS;
         TransferRules rules;
+        std::string caFile;
+        std::string caFolder;
     };
 
     struct MultiDeleter {
@@ -110,6 +112,9 @@ struct CurlClientState {
     std::deque<IdleMulti> idle; // oldest first
 
     std::atomic<uint64_t> transfersStarted{0};
+
+    std::mutex failureLock;
+    HttpClient::FailureDetail lastFailure;
 };
 
 namespace {
@@ -307,6 +312,14 @@ public:
         // The answer to a proxy's CONNECT is no response of the origin: keep
         // it out of the header callback.
         set(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+        if (!settings.caFile.empty()) {
+            set(curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str()));
+        }
+        if (!settings.caFolder.empty()) {
+            set(curl_easy_setopt(easy, CURLOPT_CAPATH, settings.caFolder.c_str()));
+        }
+        errorText_[0] = '\0';
+        set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_));
         if (CURLSH* share = curlGlobal().share) {
             set(curl_easy_setopt(easy, CURLOPT_SHARE, share));
         }
@@ -344,6 +357,23 @@ public:
             return CURLE_OPERATION_TIMEDOUT;
         }
         return CURLE_FAILED_INIT;
+    }
+
+    // The error number an open reports for `rc`: a tunnel request that the
+    // proxy answered with 407 gets a number of its own.
+    int openError(CURLcode rc) const {
+        long connectCode = 0;
+        if (easy_ &&
+            curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK &&
+            connectCode == 407) {
+            return HTTP_ERROR_PROXY_AUTH;
+        }
+        return rc;
+    }
+
+    // libcurl's words for the failure, or its generic text for `rc`.
+    std::string errorText(CURLcode rc) const {
+        return errorText_[0] != '\0' ? std::string(errorText_) : curl_easy_strerror(rc);
     }
 
     // True when `rc` (from start or awaitHeaders) means no connection was
@@ -658,6 +688,7 @@ private:
     std::shared_ptr<CurlClientState> client_;
     std::string poolKey_;
     std::string proxy_;
+    char errorText_[CURL_ERROR_SIZE] = {};
     MultiHandle multi_;
     EasyHandle easy_;
     HeaderList requestHeaders_;
@@ -748,13 +779,27 @@ public:
                 return std::make_unique<CurlHttpRequest>(std::move(transfer), abort);
             }
             if (attempt >= attempts || !transfer->failedToConnect(rc) || (abort && abort())) {
-                error = rc;
+                error = transfer->openError(rc);
+                recordFailure(target, transfer->errorText(rc));
                 return nullptr;
             }
         }
     }
 
 private:
+    void recordFailure(const std::string& url, std::string text) {
+        std::string host;
+        std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+        char* part = nullptr;
+        if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(parsed.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+            host = part;
+            curl_free(part);
+        }
+        std::lock_guard lock(client_->failureLock);
+        client_->lastFailure = {std::move(host), std::move(text)};
+    }
+
     std::shared_ptr<CurlClientState> client_;
     std::string agent_;
 };
@@ -807,6 +852,17 @@ void CurlHttpClient::setTransferRules(const TransferRules& rules) {
     state_->settings.rules = used;
 }
 
+void CurlHttpClient::setTrustedCertificates(std::string caFile, std::string caFolder) {
+    std::lock_guard lock(state_->settingsLock);
+    state_->settings.caFile = std::move(caFile);
+    state_->settings.caFolder = std::move(caFolder);
+}
+
+HttpClient::FailureDetail CurlHttpClient::lastFailureDetail() const {
+    std::lock_guard lock(state_->failureLock);
+    return state_->lastFailure;
+}
+
 std::unique_ptr<HttpSession> CurlHttpClient::openSession(std::string agent, int& error) {
     error = 0;
     const CURLcode init = curlGlobal().init;
@@ -818,7 +874,16 @@ std::unique_ptr<HttpSession> CurlHttpClient::openSession(std::string agent, int&
 }
 
 std::string_view CurlHttpClient::failureReason(int error) const {
+    if (error == HTTP_ERROR_PROXY_AUTH) {
+        return FAILURE_PROXY_AUTH;
+    }
     switch (static_cast<CURLcode>(error)) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return FAILURE_CERTIFICATE;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -64,6 +64,10 @@
 
 namespace lumetta {
 
+// The error number of an open that a proxy refused with 407 to its tunnel
+// request (libcurl has no code of its own for it).
+inline constexpr int HTTP_ERROR_PROXY_AUTH = 10407;
+
 // Connect time-out in force until setConnectTimeout is called.
 inline constexpr int32_t HTTP_DEFAULT_CONNECT_TIMEOUT_MS = 60000;
 
@@ -96,6 +100,8 @@ public:
     // name that does not resolve is not retried.
     bool setConnectAttempts(int32_t attempts) override;
     void setTransferRules(const TransferRules& rules) override;
+    void setTrustedCertificates(std::string caFile, std::string caFolder) override;
+    FailureDetail lastFailureDetail() const override;
 
     std::unique_ptr<HttpSession> openSession(std::string agent, int& error) override;
     std::string_view failureReason(int error) const override;

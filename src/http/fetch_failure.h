@@ -31,6 +31,13 @@ inline constexpr std::string_view FAILURE_SIZE_LIMIT = "size-limit";
 inline constexpr std::string_view FAILURE_FILE = "file";
 // No HTTP session could be opened.
 inline constexpr std::string_view FAILURE_SESSION = "session";
+// The server's TLS certificate was not accepted: not signed by a trusted
+// authority, expired, issued for another name, or the trusted certificates
+// could not be read.
+inline constexpr std::string_view FAILURE_CERTIFICATE = "certificate";
+// The proxy refused the credentials (407 to a tunnel request; a plain
+// request through the proxy fails with its status, "407").
+inline constexpr std::string_view FAILURE_PROXY_AUTH = "proxy-auth";
 // Anything else the HTTP layer refused: a malformed URL, a scheme other than
 // http and https, a failed TLS handshake.
 inline constexpr std::string_view FAILURE_ERROR = "error";

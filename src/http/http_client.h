@@ -109,6 +109,23 @@ public:
     // value that is not positive restores its default.
     virtual void setTransferRules(const TransferRules& rules) = 0;
 
+    // The certificates https requests trust: a file of PEM certificates
+    // and/or a folder of hashed certificates (as c_rehash makes them); both
+    // empty: the system's. Applies to requests opened later.
+    virtual void setTrustedCertificates(std::string caFile, std::string caFolder) {
+        static_cast<void>(caFile);
+        static_cast<void>(caFolder);
+    }
+
+    // What went wrong in the last failed open, in the HTTP layer's own words
+    // ("SSL certificate problem: self-signed certificate"), with the host it
+    // was talking to; both empty when the client cannot tell.
+    struct FailureDetail {
+        std::string host;
+        std::string text;
+    };
+    virtual FailureDetail lastFailureDetail() const { return {}; }
+
     // A session whose requests carry `agent` as their User-Agent; null with
     // `error` set when none can be opened.
     virtual std::unique_ptr<HttpSession> openSession(std::string agent, int& error) = 0;

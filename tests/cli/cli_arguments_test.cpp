@@ -58,13 +58,14 @@ const GoodLine GOOD_LINES[] = {
          EXPECT_EQ(r.download.DOWN_MODE, 4);
          EXPECT_EQ(r.download.URL_PHRASE, "Harbour Lights");
      }},
-    {"one limit turns all three on, the others keep their defaults",
+    {"one limit turns limits on and lifts the two not given",
      {"--max-files", "7", URL, SAVE},
      [](const CliRequest& r) {
          EXPECT_EQ(r.download.ENABLE_LIMIT, 1);
          EXPECT_EQ(r.download.MAX_FILE_NUM, 7);
-         EXPECT_EQ(r.download.MAX_TOTLE_SIZE, DownloadOptions{}.MAX_TOTLE_SIZE);
-         EXPECT_EQ(r.download.MAX_FILE_SIZE, DownloadOptions{}.MAX_FILE_SIZE);
+         EXPECT_EQ(r.download.MAX_TOTLE_SIZE, LIFTED_LIMIT);
+         EXPECT_EQ(r.download.MAX_FILE_SIZE, LIFTED_LIMIT);
+         EXPECT_TRUE(r.limitsGiven);
      }},
     {"size limits in megabytes",
      {"--max-size", "5000", "--max-file-size", "20", URL, SAVE},
@@ -72,6 +73,7 @@ const GoodLine GOOD_LINES[] = {
          EXPECT_EQ(r.download.ENABLE_LIMIT, 1);
          EXPECT_EQ(r.download.MAX_TOTLE_SIZE, 5000);
          EXPECT_EQ(r.download.MAX_FILE_SIZE, 20);
+         EXPECT_EQ(r.download.MAX_FILE_NUM, LIFTED_LIMIT);
          EXPECT_EQ(totalByteLimit(r.download), 5000LL * 1048576);
      }},
     {"file types replace the default set; html stays on",
@@ -122,6 +124,15 @@ const GoodLine GOOD_LINES[] = {
          EXPECT_TRUE(r.download.USER_PASSWORD.empty());
          EXPECT_TRUE(r.needsProxyPassword);
      }},
+    {"no proxy for this run",
+     {"--no-proxy", URL, SAVE},
+     [](const CliRequest& r) {
+         EXPECT_EQ(r.download.PROXY_ENABLE, 0);
+         EXPECT_TRUE(r.proxyGiven);
+     }},
+    {"a file of trusted certificates",
+     {"--ca-file", "/etc/my-ca.pem", URL, SAVE},
+     [](const CliRequest& r) { EXPECT_EQ(r.caFile, "/etc/my-ca.pem"); }},
     {"auditing with a depth",
      {"--audit", "--depth", "2", URL, SAVE},
      [](const CliRequest& r) {
@@ -213,6 +224,8 @@ const BadLine BAD_LINES[] = {
     {{"--mode", "4", URL, SAVE}, "--mode 4 needs --phrase"},
     {{"--phrase", "lights", URL, SAVE}, "--phrase applies to --mode 4 only"},
     {{"--quiet=yes", URL, SAVE}, "--quiet takes no value"},
+    {{"--no-proxy", "--proxy", "p.lan:80", URL, SAVE}, "--no-proxy cannot be given with --proxy"},
+    {{"--ca-file=", URL, SAVE}, "--ca-file needs the path of a certificate file"},
     {{"--output", "pdf", URL, SAVE}, "--output must be chm, text, both or none"},
     {{URL, SAVE, "--threads"}, "--threads needs a value"},
     {{"--proxy-password=hunter2", URL, SAVE}, "LUMETTA_PROXY_PASSWORD"},
@@ -274,8 +287,16 @@ TEST(CliArguments, HelpDocumentsEveryOptionAndTheDefaults) {
                              "LUMETTA_PROXY_PASSWORD",
                              "(default: 1234)",
                              "(default: 10)",
-                             "130"}) {
+                             "--no-proxy",
+                             "--ca-file",
+                             "SSL_CERT_FILE"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
+    for (const ExitStatusEntry& entry : EXIT_STATUSES) {
+        std::string status = std::to_string(entry.status);
+        status.resize(5, ' ');
+        EXPECT_NE(help.find("  " + status + std::string(entry.meaning) + "\n"), std::string::npos)
+            << entry.status;
     }
 }
 
@@ -325,6 +346,8 @@ TEST(CliStartingOptions, StoredSettingsWithThisFrontEndsRules) {
     profile.writeProfileInt("SYSCONFIG", "APP_WORK_MODE", 0);
     profile.writeProfileInt("SYSCONFIG", "MACHINE_SHUTDOWN", 1);
     profile.writeProfileInt("PRIVATECONFIG", "MAX_FILE_NUM", 77);
+    profile.writeProfileInt("PRIVATECONFIG", "PROXY_ENABLE", 1);
+    profile.writeProfileString("PRIVATECONFIG", "PROXY_NAME", "proxy.lan:3128");
     const StartingOptions start = loadStartingOptions(profile);
     EXPECT_EQ(start.system.THREAD_NUM, 4);
     EXPECT_EQ(start.system.DOWN_MODE, 2);
@@ -334,6 +357,11 @@ TEST(CliStartingOptions, StoredSettingsWithThisFrontEndsRules) {
     ParseOutcome outcome = parseArguments({"http://host/", "/b/s.job"}, start);
     ASSERT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.request.system.THREAD_NUM, 4);
+    EXPECT_EQ(outcome.request.download.PROXY_ENABLE, 1);
+    // --no-proxy bypasses the stored proxy for one run.
+    outcome = parseArguments({"--no-proxy", "http://host/", "/b/s.job"}, start);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.request.download.PROXY_ENABLE, 0);
 }
 
 } // namespace

@@ -56,6 +56,7 @@ const SavePathCase SAVE_PATH_CASES[] = {
     {"/home/me/", false},          // no file name
     {"/home/me/.job", false},      // no project name before the first "."
     {"/home//me/site.job", false}, // an empty folder name
+    {"/home/me//site.job", false}, // the same, just before the file name
     {"/home/me/si:te.job", true},  // Linux allows it
     {"/home/me/si*te.job", true},  // Linux allows it
     {"/home/me/si?te.job", true},  // Linux allows it

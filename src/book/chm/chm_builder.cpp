@@ -1,11 +1,14 @@
 #include "book/chm/chm_builder.h"
 
+#include "book/chm/chm_cmd_compiler.h"
 #include "book/chm/chm_project_writer.h"
 #include "book/chm/native_chm_compiler.h"
 #include "html/folder_paths.h"
+#include "platform/emergency_cleanup.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +47,11 @@ void sendToTarget(std::string_view text) {
     }
 }
 
+bool targetCancelled() {
+    ChmConversionHost* host = conversionTarget.load(std::memory_order_acquire);
+    return host != nullptr && host->ConversionCancelled();
+}
+
 void removeIfNamed(const std::string& path) {
     if (!path.empty()) {
         ::unlink(path.c_str());
@@ -58,6 +66,14 @@ bool fileExists(const std::string& path) {
 } // namespace
 
 std::unique_ptr<ChmCompiler> LoadHelpCompiler() {
+    const char* choice = std::getenv("LUMETTA_HELP_COMPILER");
+    if (choice != nullptr && std::string_view(choice) == "chmcmd") {
+        auto chmcmd = std::make_unique<ChmcmdCompiler>();
+        if (!chmcmd->IsAvailable()) {
+            return nullptr; // no book: the caller says no compiler was found
+        }
+        return chmcmd;
+    }
     return std::make_unique<NativeChmCompiler>();
 }
 
@@ -93,6 +109,10 @@ ChmBuildResult BuildChm(const std::string& jobPath, const ChmProjectInputs& inpu
     sendToTarget(CHM_PROGRESS_PROJECT);
     const std::string projectPath =
         WriteProjectFile(jobPath, FileNameOfPath(contentsPath), FileNameOfPath(indexPath), inputs);
+    // Removed at once should the process have to end during the compile.
+    const EmergencyFile emergencyContents(contentsPath);
+    const EmergencyFile emergencyIndex(indexPath);
+    const EmergencyFile emergencyProject(projectPath);
     if (!fileExists(projectPath)) {
         removeIfNamed(contentsPath);
         removeIfNamed(indexPath);
@@ -101,6 +121,7 @@ ChmBuildResult BuildChm(const std::string& jobPath, const ChmProjectInputs& inpu
 
     ChmBuildResult result = ChmBuildResult::NoCompiler;
     if (compiler != nullptr) {
+        compiler->SetCancelCheck(targetCancelled);
         const bool written = compiler->CompileHHP(
             projectPath, [](std::string_view text) { return OnCompilerLog(text) != 0; },
             [](std::string_view text) { return OnCompilerProgress(text) != 0; });

@@ -32,6 +32,9 @@ public:
     // One progress text or one line of compiler output
     // (WM_CONVERT_MESSAGE). Returns once the text is shown.
     virtual void ConvertMessage(std::string_view text) = 0;
+
+    // Asked while the compiler runs: true stops the compile (no book).
+    virtual bool ConversionCancelled() { return false; }
 };
 
 inline constexpr std::string_view CHM_PROGRESS_CONTENTS = "Create HHC File...";
@@ -49,7 +52,10 @@ enum class ChmBuildResult {
 };
 
 // The help compiler of this system: the program's own (NativeChmCompiler),
-// which needs no outside program.
+// which needs no outside program. With LUMETTA_HELP_COMPILER=chmcmd in the
+// environment it is chmcmd (ChmCmdCompiler) instead, for comparing books
+// and for a user who wants that compiler's books; null when chmcmd is not
+// installed.
 std::unique_ptr<ChmCompiler> LoadHelpCompiler();
 
 // Copies `text` into the compiler log text and shows it through the host

@@ -5,6 +5,7 @@
 #include "book/chm/chm_pseudo_terminal.h"
 #include "html/folder_paths.h"
 #include "job/bounded_file_read.h"
+#include "platform/emergency_cleanup.h"
 #include "platform/temp_file_name.h"
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -30,23 +32,33 @@ constexpr int NAME_CLAIM_ATTEMPTS = 100;
 // file the book needs.
 constexpr const char* NO_HTML_SCAN = "--no-html-scan";
 
-// Removes the files it holds when it goes away.
+// Removes the files it holds when it goes away (and, through the emergency
+// cleanup, when the process has to end at once).
 class StagedFiles {
 public:
     StagedFiles() = default;
     ~StagedFiles() {
-        for (const std::string& path : paths_) {
-            ::unlink(path.c_str());
+        for (const Staged& file : files_) {
+            ::unlink(file.path.c_str());
         }
     }
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
-    void add(std::string path) { paths_.push_back(std::move(path)); }
-    void forget(const std::string& path) { std::erase(paths_, path); }
+    void add(std::string path) {
+        auto emergency = std::make_unique<EmergencyFile>(path);
+        files_.push_back({std::move(path), std::move(emergency)});
+    }
+    void forget(const std::string& path) {
+        std::erase_if(files_, [&path](const Staged& file) { return file.path == path; });
+    }
 
 private:
-    std::vector<std::string> paths_;
+    struct Staged {
+        std::string path;
+        std::unique_ptr<EmergencyFile> emergency;
+    };
+    std::vector<Staged> files_;
 };
 
 // The whole project or sitemap file at `path` (a regular file).
@@ -121,7 +133,7 @@ bool ChmcmdCompiler::CompileHHP(const std::string& projectPath, const ChmCompile
         log("chmcmd: cannot find the program " + settings_.program);
         return false;
     }
-    if (!progress("Staging the project for chmcmd")) {
+    if (CompileCancelled() || !progress("Staging the project for chmcmd")) {
         return false;
     }
     std::string project;
@@ -193,12 +205,12 @@ bool ChmcmdCompiler::CompileHHP(const std::string& projectPath, const ChmCompile
         return false;
     }
 
-    if (!progress("Running chmcmd")) {
+    if (CompileCancelled() || !progress("Running chmcmd")) {
         return false;
     }
-    const ChildOutcome outcome =
-        RunInPseudoTerminal(program, {NO_HTML_SCAN, FileNameOfPath(stagedProjectPath)}, folder,
-                            settings_.timeLimit, [&](std::string_view line) { return log(line); });
+    const ChildOutcome outcome = RunInPseudoTerminal(
+        program, {NO_HTML_SCAN, FileNameOfPath(stagedProjectPath)}, folder, settings_.timeLimit,
+        [&](std::string_view line) { return log(line); }, [this] { return CompileCancelled(); });
     switch (outcome.end) {
     case ChildOutcome::End::NotStarted:
         log("chmcmd: cannot start " + program + ": " + errorText(outcome.error));
@@ -210,6 +222,9 @@ bool ChmcmdCompiler::CompileHHP(const std::string& projectPath, const ChmCompile
             " seconds; chmcmd was stopped");
         return false;
     case ChildOutcome::End::Stopped:
+        if (CompileCancelled()) {
+            log("chmcmd: stopped");
+        }
         return false;
     case ChildOutcome::End::Signalled:
         log("chmcmd: ended by signal " + std::to_string(outcome.signal));

@@ -15,6 +15,10 @@ namespace lumetta {
 // compile go on, false to stop it.
 using ChmCompilerCallback = std::function<bool(std::string_view text)>;
 
+// Asked while a compile runs; true stops it (no book is left then). Called
+// on the compiling thread; it must answer quickly.
+using ChmCompileCancelCheck = std::function<bool()>;
+
 class ChmCompiler {
 public:
     virtual ~ChmCompiler() = default;
@@ -28,6 +32,16 @@ public:
     // left then).
     virtual bool CompileHHP(const std::string& projectPath, const ChmCompilerCallback& log,
                             const ChmCompilerCallback& progress) = 0;
+
+    // The check later compiles ask between their steps (between files, or
+    // while a compiler program runs); empty: never cancelled.
+    void SetCancelCheck(ChmCompileCancelCheck check) { cancelCheck_ = std::move(check); }
+
+protected:
+    bool CompileCancelled() const { return cancelCheck_ && cancelCheck_(); }
+
+private:
+    ChmCompileCancelCheck cancelCheck_;
 };
 
 } // namespace lumetta

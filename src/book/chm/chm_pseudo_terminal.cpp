@@ -1,5 +1,7 @@
 #include "book/chm/chm_pseudo_terminal.h"
 
+#include "platform/emergency_cleanup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -163,7 +165,8 @@ std::string FindExecutable(std::string_view name) {
 ChildOutcome RunInPseudoTerminal(const std::string& program,
                                  const std::vector<std::string>& arguments,
                                  const std::string& workingFolder, std::chrono::milliseconds limit,
-                                 const std::function<bool(std::string_view line)>& onLine) {
+                                 const std::function<bool(std::string_view line)>& onLine,
+                                 const std::function<bool()>& stopRequested) {
     ChildOutcome outcome;
     const Clock::time_point deadline = Clock::now() + limit;
 
@@ -240,7 +243,15 @@ ChildOutcome RunInPseudoTerminal(const std::string& program,
     LineSplitter lines(onLine);
     char buffer[4096];
     bool go = true;
+    // A program still running when the process must end at once (a second
+    // Ctrl+C) is killed by the emergency cleanup.
+    const EmergencyChild registered(pid);
+    const Clock::duration slice = stopRequested ? Clock::duration(CHILD_STOP_POLL) : POLL_SLICE;
     while (go) {
+        if (stopRequested && stopRequested()) {
+            go = false;
+            break;
+        }
         const auto now = Clock::now();
         if (now >= deadline) {
             killGroup(pid);
@@ -248,7 +259,7 @@ ChildOutcome RunInPseudoTerminal(const std::string& program,
             outcome.end = ChildOutcome::End::TimedOut;
             return outcome;
         }
-        const auto wait = std::min<Clock::duration>(deadline - now, POLL_SLICE);
+        const auto wait = std::min<Clock::duration>(deadline - now, slice);
         pollfd watch{terminal.get(), POLLIN, 0};
         const int ready =
             ::poll(&watch, 1,

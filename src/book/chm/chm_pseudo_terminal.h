@@ -42,11 +42,16 @@ std::string FindExecutable(std::string_view name);
 // pseudo-terminal in raw mode. Each line it prints goes to `onLine` on the
 // calling thread as soon as it arrives, without CR and LF; empty lines are
 // dropped. When `onLine` returns false, or the program still runs after
-// `limit`, the program and its process group are killed. Returns once the
-// program has ended and been reaped.
+// `limit`, or `stopRequested` (asked at least every CHILD_STOP_POLL) says
+// so, the program and its process group are killed (End::Stopped for a
+// stop). Returns once the program has ended and been reaped.
 ChildOutcome RunInPseudoTerminal(const std::string& program,
                                  const std::vector<std::string>& arguments,
                                  const std::string& workingFolder, std::chrono::milliseconds limit,
-                                 const std::function<bool(std::string_view line)>& onLine);
+                                 const std::function<bool(std::string_view line)>& onLine,
+                                 const std::function<bool()>& stopRequested = {});
+
+// How often a running program's stop request is looked at.
+inline constexpr std::chrono::milliseconds CHILD_STOP_POLL{100};
 
 } // namespace lumetta

@@ -220,6 +220,9 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     std::set<std::string> inBook;
     std::size_t nextReport = 1;
     for (std::size_t done = 0; done < total; ++done) {
+        if (CompileCancelled()) {
+            return false;
+        }
         const std::string& relative = relativePaths[done];
         const std::string name = "/" + relative;
         if (!ItsfWriter::IsValidName(name)) {
