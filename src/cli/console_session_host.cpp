@@ -1,6 +1,7 @@
 #include "cli/console_session_host.h"
 
 #include "book/chm/chm_builder.h"
+#include "book/epub/epub_builder.h"
 #include "engine/web_session.h"
 
 #include <cerrno>
@@ -44,8 +45,10 @@ namespace {
 // The conversion's progress texts and compiler lines, on the console.
 class ConsoleConversionLog final : public ChmConversionHost {
 public:
-    ConsoleConversionLog(TerminalProgress& display, std::FILE* err, bool show)
-        : display_(display), err_(err), show_(show) {}
+    // `prefix` names the output on each line ("chm", "epub").
+    ConsoleConversionLog(TerminalProgress& display, std::FILE* err, bool show,
+                         std::string prefix = "chm")
+        : display_(display), err_(err), show_(show), prefix_(std::move(prefix)) {}
     void ConvertMessage(std::string_view text) override {
         if (!show_) {
             return;
@@ -55,7 +58,7 @@ public:
         for (char c : std::string(text) + "\n") {
             if (c == '\n' || c == '\r') {
                 if (!line.empty()) {
-                    display_.printLine(err_, "chm: " + TerminalProgress::printable(line));
+                    display_.printLine(err_, prefix_ + ": " + TerminalProgress::printable(line));
                 }
                 line.clear();
             } else {
@@ -68,6 +71,7 @@ private:
     TerminalProgress& display_;
     std::FILE* err_;
     bool show_;
+    std::string prefix_;
 };
 
 } // namespace
@@ -86,6 +90,31 @@ void ConsoleSessionHost::sessionConvert(std::string_view jobPath) {
                                  "package fp-utils) is not installed");
     } else if (result == ChmBuildResult::CompileFailed) {
         display_.printLine(err_, "lumetta-cli: the help compiler wrote no book");
+    }
+}
+
+void ConsoleSessionHost::sessionConvertEpub(std::string_view jobPath) {
+    bool show = true;
+    {
+        std::lock_guard guard(lock_);
+        show = showConversion_;
+    }
+    ConsoleConversionLog log(display_, err_, show, "epub");
+    const EpubBuildSummary summary = ConvertJobToEpub(std::string(jobPath), log);
+    switch (summary.result) {
+    case EpubBuildResult::BookWritten:
+        log.ConvertMessage(std::to_string(summary.pages) + " pages, " +
+                           std::to_string(summary.resources) +
+                           " images, style sheets and fonts: " + EpubBookPath(jobPath));
+        break;
+    case EpubBuildResult::NoPages:
+        display_.printLine(err_, "lumetta-cli: no EPUB book: the mirror holds no page");
+        break;
+    case EpubBuildResult::WriteFailed:
+        display_.printLine(err_, "lumetta-cli: the EPUB book could not be written");
+        break;
+    case EpubBuildResult::NoJob:
+        break;
     }
 }
 

@@ -43,6 +43,9 @@ public:
     // the conversion runs on the session thread, its progress texts and the
     // compiler's lines on the console (unless quiet).
     void sessionConvert(std::string_view jobPath) override;
+    // The EPUB book, made on the session thread the same way, its
+    // progress lines prefixed "epub:".
+    void sessionConvertEpub(std::string_view jobPath) override;
     void removeFromTree(TWebSession& session) override;
     // Remembers the result the session shows (book, text folder or mirror)
     // and, when results are to be opened, hands it to xdg-open.
