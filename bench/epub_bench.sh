@@ -18,7 +18,8 @@ DOCS="${2:-/usr/share/doc/postgresql-doc-15/html}"
 CLI="$BUILD/src/cli/lumetta-cli"
 EPUBCHECK=/usr/share/java/epubcheck.jar
 
-for tool in "$CLI" "$BUILD/src/cli/lumetta-serve" "$BUILD/bench/lumetta_make_site"; do
+EPUB_ALONE="$BUILD/bench/lumetta_epub_build_bench"
+for tool in "$CLI" "$BUILD/src/cli/lumetta-serve" "$BUILD/bench/lumetta_make_site" "$EPUB_ALONE"; do
     if [[ ! -x "$tool" ]]; then
         echo "epub_bench: $tool not found; run ./lumetta build first" >&2
         exit 2
@@ -57,11 +58,14 @@ epubcheck_findings() {
     if [[ "${VERBOSE:-0}" == 1 ]]; then grep -E '^(FATAL|ERROR|WARNING)' <<<"$out" | sort | uniq -c | sort -rn | head -20 >&2; fi
 }
 # Content documents in a book: its .xhtml and .html entries but the
-# navigation document.
+# navigation document and a generated title page, the parts of one page
+# that a converter split ("x_split_000.html", "x_split_001.html") counted
+# once.
 book_pages() {
-    python3 -c 'import sys, zipfile
+    python3 -c 'import re, sys, zipfile
 names = zipfile.ZipFile(sys.argv[1]).namelist()
-print(sum(1 for n in names if n.endswith((".xhtml", ".html")) and not n.endswith("/nav.xhtml")))' "$1"
+pages = {re.sub(r"_split_[0-9]+", "", n) for n in names if n.endswith((".xhtml", ".html"))}
+print(len([n for n in pages if not n.endswith(("/nav.xhtml", "titlepage.xhtml"))]))' "$1"
 }
 
 # One site: URL and name; prints the rows of the table.
@@ -84,6 +88,10 @@ measure() {
     echo "  whole job without a book (s): $plain"
     echo "  whole job with the EPUB (s):  $epub"
     echo "  the EPUB's share (s):         $(awk "BEGIN { printf \"%.2f\", $epub - $plain }")"
+    /usr/bin/time -v -o "$WORK/$name-alone.time" "$EPUB_ALONE" "$books/$name/${name}_WEB_SRC/$name.job" 3 \
+        >"$WORK/$name-alone.txt"
+    echo "  the EPUB alone, best of 3 (s): $(sed -E 's/.*best of 3: ([0-9.]+) s.*/\1/' "$WORK/$name-alone.txt")"
+    echo "  peak memory of it (MB):       $(peak_mb "$WORK/$name-alone.time")"
     echo "  peak memory of the run (MB):  $(peak_mb "$WORK/$name.time")"
     echo "  mirror size (MB):             $(du -sm "$mirror" | cut -f1)"
     echo "  pages in the book:            $(book_pages "$book")"

@@ -84,7 +84,7 @@ void EpubArchive::finishEntry(long long index, bool stored) {
         return;
     }
     const auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive_, entry, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9) != 0 ||
+    if (zip_set_file_compression(archive_, entry, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
         zip_file_set_mtime(archive_, entry, time_, 0) != 0) {
         failed_ = true;
     }

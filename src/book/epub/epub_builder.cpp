@@ -24,6 +24,8 @@
 #include "platform/percent_decoding.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -135,10 +137,48 @@ std::optional<std::string> pageTitle(const std::string& path) {
     return ValidUtf8(FileNameOfPath(path));
 }
 
+// A folder of its own under $TMPDIR (else /tmp) for the pages as the first
+// reading writes them; removed with everything in it when it goes.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lumetta-epub-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~ScratchFolder() {
+        if (!path_.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(path_, error);
+        }
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Empty when the folder could not be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool writeWholeFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
 struct BookPage {
     std::string source; // the page file of the mirror
     std::string href;   // its place in the book
     std::string title;
+    // The page as the first reading wrote it, when that is what the book
+    // holds: every fragment it links to is there. Empty otherwise.
+    std::string written;
 };
 
 struct BookResource {
@@ -198,10 +238,28 @@ public:
         }
         std::vector<NavEntry> rest = navEntries(tree);
         navigation_.insert(navigation_.end(), rest.begin(), rest.end());
-        // The first reading: ids and resources of every page.
-        for (const BookPage& page : pages_) {
-            XhtmlPage xhtml = convert(page, false);
-            ids_[page.source] = std::move(xhtml.ids);
+        // The first reading: ids and resources of every page. Each page as
+        // written then keeps every fragment of its links; it is kept for
+        // the book when all of them turn out to be there, and converted
+        // again with the missing ones dropped otherwise.
+        std::vector<std::vector<std::pair<std::size_t, std::string>>> fragments(pages_.size());
+        for (std::size_t i = 0; i < pages_.size(); ++i) {
+            XhtmlPage xhtml = convert(pages_[i], &fragments[i]);
+            ids_[pages_[i].source] = std::move(xhtml.ids);
+            if (!scratch_.path().empty()) {
+                const std::string path = scratch_.path() + "/" + std::to_string(i) + ".xhtml";
+                if (writeWholeFile(path, xhtml.xhtml)) {
+                    pages_[i].written = path;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < pages_.size(); ++i) {
+            for (const auto& [target, id] : fragments[i]) {
+                if (ids_[pages_[target].source].count(id) == 0) {
+                    pages_[i].written.clear();
+                    break;
+                }
+            }
         }
         // The manifest is complete: the second reading finds the same
         // resources and takes no others.
@@ -257,8 +315,12 @@ public:
         archive.AddText(std::string(PACKAGE_FOLDER) + "toc.ncx",
                         NcxDocument(title, metadata.identifier, navigation_));
         for (const BookPage& page : pages_) {
-            archive.AddGenerated(std::string(PACKAGE_FOLDER) + page.href,
-                                 [this, &page] { return convert(page, true).xhtml; });
+            const std::string name = std::string(PACKAGE_FOLDER) + page.href;
+            if (!page.written.empty()) {
+                archive.AddFile(name, page.written);
+            } else {
+                archive.AddGenerated(name, [this, &page] { return convert(page, nullptr).xhtml; });
+            }
         }
         for (const BookResource& resource : resources_) {
             const std::string name = std::string(PACKAGE_FOLDER) + resource.href;
@@ -278,8 +340,12 @@ private:
     // The references of one book file (a page or a style sheet).
     class Links final : public XhtmlLinkResolver {
     public:
-        Links(EpubBook& book, const std::string& source, const std::string& href, bool final)
-            : book_(book), source_(source), href_(href), final_(final) {}
+        // `fragments` null: the ids of every page are known, a fragment a
+        // page lacks is dropped. Otherwise every fragment is kept and noted
+        // there with the index of its page.
+        Links(EpubBook& book, const std::string& source, const std::string& href,
+              std::vector<std::pair<std::size_t, std::string>>* fragments)
+            : book_(book), source_(source), href_(href), fragments_(fragments) {}
 
         std::optional<std::string> pageLink(std::string_view value) override {
             const std::string reference = trimmed(value);
@@ -314,7 +380,10 @@ private:
                 std::string href =
                     to.source == source_ ? std::string() : RelativeBookHref(href_, to.href);
                 const std::string id = XmlIdOf(PercentDecoded(fragment));
-                if (!id.empty() && (!final_ || book_.ids_[to.source].count(id) != 0)) {
+                if (!id.empty() && fragments_ != nullptr) {
+                    fragments_->emplace_back(page->second, id);
+                    href += "#" + id;
+                } else if (!id.empty() && book_.ids_[to.source].count(id) != 0) {
                     href += "#" + id;
                 }
                 if (href.empty()) {
@@ -353,7 +422,7 @@ private:
         EpubBook& book_;
         const std::string& source_;
         const std::string& href_;
-        bool final_;
+        std::vector<std::pair<std::size_t, std::string>>* fragments_;
     };
 
     // Takes the page of `entry` into the book, once; false when it is
@@ -372,7 +441,7 @@ private:
             return false;
         }
         pageIndex_.emplace(entry.path, pages_.size());
-        pages_.push_back(BookPage{entry.path, href, entry.name});
+        pages_.push_back(BookPage{entry.path, href, entry.name, {}});
         return true;
     }
 
@@ -465,14 +534,15 @@ private:
         if (!css) {
             return {};
         }
-        Links links(*this, source, href, true);
+        Links links(*this, source, href, nullptr);
         return RewriteCssLinks(ValidUtf8(*css), [&links](std::string_view reference) {
             return links.resourceLink(reference);
         });
     }
 
-    XhtmlPage convert(const BookPage& page, bool final) {
-        Links links(*this, page.source, page.href, final);
+    XhtmlPage convert(const BookPage& page,
+                      std::vector<std::pair<std::size_t, std::string>>* fragments) {
+        Links links(*this, page.source, page.href, fragments);
         std::optional<std::string> bytes = readFile(page.source, MAX_EPUB_PAGE_BYTES);
         std::string html = bytes ? DecodePageToUtf8(*bytes) : std::string();
         bytes.reset();
@@ -496,6 +566,7 @@ private:
     std::map<std::string, std::set<std::string>> ids_;
     std::map<std::string, std::string> urls_;
     std::vector<NavEntry> navigation_;
+    ScratchFolder scratch_;
 };
 
 bool readJob(const std::string& jobPath, JobFileContents& job) {

@@ -20,9 +20,12 @@
 // book does not hold becomes the web address it was downloaded from (the
 // job's done records); a link the book cannot follow keeps its text only.
 //
-// Every page is read twice, once to learn its ids and the resources it
-// uses, once while the container is written, so memory stays at what one
-// page needs whatever the size of the site.
+// Every page is converted once to learn its ids and the resources it uses;
+// that XHTML goes to a scratch folder under $TMPDIR, from which the
+// container takes it. A page that links to a fragment its target lacks is
+// converted again, with that fragment dropped, while the container is
+// written. Memory stays at what one page needs whatever the size of the
+// site.
 #pragma once
 
 #include "book/chm/chm_builder.h"

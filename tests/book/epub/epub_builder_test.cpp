@@ -250,6 +250,33 @@ TEST_F(EpubBuilderTest, TheContainerIsReproducibleWithItsMimetypeFirstAndStored)
     EXPECT_EQ(first.substr(30, 28), "mimetypeapplication/epub+zip");
 }
 
+TEST_F(EpubBuilderTest, CollectionModeReadsTheIndexPageThenTheCollectedPages) {
+    putSite();
+    put("http://127.0.0.1:8080/a.html", "<title>Alpha</title><p>a</p>");
+    put("http://127.0.0.1:8080/z.html", "<title>Zulu</title><p>z</p>");
+    writeJob();
+    const auto local = [this](const std::string& url) {
+        return LocalPathForUrl(NamingContext{folder_}, FoldQuery(url));
+    };
+    inputs_.workMode = 0;
+    inputs_.collectionIndexPage = local("http://127.0.0.1:8080/docs/b.html");
+    inputs_.collectedPages = {local("http://127.0.0.1:8080/z.html"),
+                              local("http://127.0.0.1:8080/a.html")};
+    ASSERT_EQ(build().result, EpubBuildResult::BookWritten);
+    const std::string package = entry(zipEntries(EpubBookPath(jobPath_)), "EPUB/package.opf");
+    // The spine: the index page, the collected pages in collection order,
+    // then the rest of the contents.
+    const std::vector<std::string> order = {"docs/b.xhtml", "z.xhtml", "a.xhtml", "index.xhtml"};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::string item =
+            "<item id=\"p" + std::to_string(i + 1) + "\" href=\"127.0.0.1/" + order[i] + "\"";
+        EXPECT_NE(package.find(item), std::string::npos) << item << "\n" << package;
+    }
+    EXPECT_NE(package.find("<dc:title>\xD0\x9F\xD1\x87\xD0\xB5\xD0\xBB\xD0\xB0</dc:title>"),
+              std::string::npos)
+        << package;
+}
+
 TEST_F(EpubBuilderTest, NoBookWithoutJobOrPages) {
     EXPECT_EQ(build().result, EpubBuildResult::NoJob);
     put("http://127.0.0.1:8080/img/logo.png", png());
