@@ -233,11 +233,16 @@ TEST_F(EpubBuilderTest, LinksStayInsideTheBookOrLeadToTheWeb) {
 }
 
 TEST_F(EpubBuilderTest, TheContainerIsReproducibleWithItsMimetypeFirstAndStored) {
+    // The pages go through a scratch folder of their own, gone afterwards.
+    const std::string scratch = temp_.str() + "/scratch";
+    fs::create_directories(scratch);
+    testing::ScopedEnv tmpdir("TMPDIR", scratch);
     putSite();
     ASSERT_EQ(build().result, EpubBuildResult::BookWritten);
     const std::string first = readBytes(EpubBookPath(jobPath_));
     ASSERT_EQ(build().result, EpubBuildResult::BookWritten);
     EXPECT_EQ(readBytes(EpubBookPath(jobPath_)), first);
+    EXPECT_TRUE(fs::is_empty(scratch));
 
     // The first local header: stored (method 0), no extra field, the name
     // "mimetype" and its uncompressed content right after it.
