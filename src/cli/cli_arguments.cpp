@@ -2,6 +2,7 @@
 
 #include "engine/url_record.h"
 #include "job/option_tables.h"
+#include "job/system_options.h"
 
 #include <algorithm>
 #include <array>
@@ -346,16 +347,40 @@ bool Parser::apply(const OptionEntry& entry, std::string_view value) {
         request_.quiet = true;
         return true;
     case Option::Output: {
-        // The output bits: 1 the CHM book, 2 the text files.
+        // The output bits: 1 the CHM book, 2 the text files, 4 the EPUB
+        // book; a comma list adds them up.
         static constexpr std::pair<std::string_view, int32_t> OUTPUTS[] = {
-            {"none", 0}, {"chm", 1}, {"text", 2}, {"both", 3}};
-        for (const auto& [name, bits] : OUTPUTS) {
-            if (value == name) {
-                request_.system.DOWN_MODE = bits;
-                return true;
+            {"none", 0},
+            {"chm", OUTPUT_CHM},
+            {"text", OUTPUT_TEXT},
+            {"epub", OUTPUT_EPUB},
+            {"both", OUTPUT_CHM | OUTPUT_TEXT},
+            {"all", OUTPUT_CHM | OUTPUT_TEXT | OUTPUT_EPUB}};
+        int32_t bits = 0;
+        std::string_view rest = value;
+        bool known = !rest.empty();
+        while (known) {
+            const std::size_t comma = rest.find(',');
+            const std::string_view name = rest.substr(0, comma);
+            const auto output =
+                std::find_if(std::begin(OUTPUTS), std::end(OUTPUTS),
+                             [&](const auto& entry) { return entry.first == name; });
+            known = output != std::end(OUTPUTS);
+            if (known) {
+                bits |= output->second;
             }
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            rest = rest.substr(comma + 1);
         }
-        return fail("--output must be chm, text, both or none (got '" + shown + "')");
+        if (!known) {
+            return fail("--output must be chm, text, epub, both, all or none, or a comma list "
+                        "of them (got '" +
+                        shown + "')");
+        }
+        request_.system.DOWN_MODE = bits;
+        return true;
     }
     case Option::Open:
         request_.open = true;
@@ -547,17 +572,22 @@ std::string limitsText(const DownloadOptions& options) {
 
 namespace {
 
-std::string_view outputName(int32_t bits) {
-    switch (bits) {
-    case 0:
-        return "none";
-    case 1:
-        return "chm";
-    case 2:
-        return "text";
-    default:
+std::string outputName(int32_t bits) {
+    if (bits == (OUTPUT_CHM | OUTPUT_TEXT)) {
         return "both";
     }
+    if (bits == (OUTPUT_CHM | OUTPUT_TEXT | OUTPUT_EPUB)) {
+        return "all";
+    }
+    std::string names;
+    for (const auto& [bit, name] : {std::pair{OUTPUT_CHM, "chm"}, std::pair{OUTPUT_TEXT, "text"},
+                                    std::pair{OUTPUT_EPUB, "epub"}}) {
+        if ((bits & bit) != 0) {
+            names += names.empty() ? "" : ",";
+            names += name;
+        }
+    }
+    return names.empty() ? "none" : names;
 }
 
 } // namespace
@@ -653,12 +683,13 @@ std::string usageText(const StartingOptions& start) {
             "  --keep-handlers    keep onload, onunload, onclick and the mouse handlers\n"
             "\n"
             "Output:\n"
-            "  --output WHAT      chm, text, both or none (default: "
+            "  --output WHAT      chm, text, epub, both (chm,text), all or none, or a\n"
+            "                     comma list such as chm,epub (default: "
          << outputName(s.DOWN_MODE)
-         << "): the compiled HTML Help\n"
-            "                     book <name>.chm in the source folder (made by the\n"
-            "                     built-in help compiler), one text file per page in\n"
-            "                     <name>_TXT_DIR, both, or only the mirror\n"
+         << "): the compiled\n"
+            "                     HTML Help book <name>.chm in the source folder, one\n"
+            "                     text file per page in <name>_TXT_DIR, the EPUB book\n"
+            "                     <name>.epub beside the CHM, or only the mirror\n"
             "  --no-search        make the book without its full-text index (default: "
          << (s.FULL_TEXT_SEARCH != 0 ? "with" : "without")
          << ")\n"

@@ -1,6 +1,7 @@
 #include "cli/console_session_host.h"
 
 #include "book/chm/chm_builder.h"
+#include "book/epub/epub_builder.h"
 #include "engine/web_session.h"
 
 #include <cerrno>
@@ -45,10 +46,12 @@ namespace {
 // interrupt flag cancels it.
 class ConsoleConversionLog final : public ChmConversionHost {
 public:
+    // `prefix` names the output on each line ("chm", "epub"); the interrupt
+    // flag, when given, cancels the conversion.
     ConsoleConversionLog(TerminalProgress& display, std::FILE* err, bool show,
-                         const std::atomic<bool>* interrupted)
-        : display_(display), err_(err), show_(show), interrupted_(interrupted) {}
-
+                         const std::atomic<bool>* interrupted, std::string prefix = "chm")
+        : display_(display), err_(err), show_(show), interrupted_(interrupted),
+          prefix_(std::move(prefix)) {}
     bool ConversionCancelled() override {
         if (interrupted_ == nullptr || !interrupted_->load()) {
             return false;
@@ -70,7 +73,7 @@ public:
         for (char c : std::string(text) + "\n") {
             if (c == '\n' || c == '\r') {
                 if (!line.empty()) {
-                    display_.printLine(err_, "chm: " + TerminalProgress::printable(line));
+                    display_.printLine(err_, prefix_ + ": " + TerminalProgress::printable(line));
                 }
                 line.clear();
             } else {
@@ -85,6 +88,7 @@ private:
     bool show_;
     const std::atomic<bool>* interrupted_;
     bool cancelled_ = false;
+    std::string prefix_;
 };
 
 } // namespace
@@ -138,6 +142,31 @@ void ConsoleSessionHost::sessionConvert(std::string_view jobPath) {
 BookOutcome ConsoleSessionHost::bookOutcome() const {
     std::lock_guard guard(lock_);
     return book_;
+}
+
+void ConsoleSessionHost::sessionConvertEpub(std::string_view jobPath) {
+    bool show = true;
+    {
+        std::lock_guard guard(lock_);
+        show = showConversion_;
+    }
+    ConsoleConversionLog log(display_, err_, show, nullptr, "epub");
+    const EpubBuildSummary summary = ConvertJobToEpub(std::string(jobPath), log);
+    switch (summary.result) {
+    case EpubBuildResult::BookWritten:
+        log.ConvertMessage(std::to_string(summary.pages) + " pages, " +
+                           std::to_string(summary.resources) +
+                           " images, style sheets and fonts: " + EpubBookPath(jobPath));
+        break;
+    case EpubBuildResult::NoPages:
+        display_.printLine(err_, "lumetta-cli: no EPUB book: the mirror holds no page");
+        break;
+    case EpubBuildResult::WriteFailed:
+        display_.printLine(err_, "lumetta-cli: the EPUB book could not be written");
+        break;
+    case EpubBuildResult::NoJob:
+        break;
+    }
 }
 
 void ConsoleSessionHost::removeFromTree(TWebSession&) {

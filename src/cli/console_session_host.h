@@ -54,6 +54,9 @@ public:
     // held. A cancel request (the interrupt flag) stops the compiler; the
     // conversion then removes its temporary files as on any failed compile.
     void sessionConvert(std::string_view jobPath) override;
+    // The EPUB book, made on the session thread the same way, its
+    // progress lines prefixed "epub:".
+    void sessionConvertEpub(std::string_view jobPath) override;
     void removeFromTree(TWebSession& session) override;
     // Remembers the result the session shows (book, text folder or mirror)
     // and, when results are to be opened, hands it to xdg-open.

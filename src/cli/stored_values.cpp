@@ -50,8 +50,8 @@ std::vector<std::string> repairStoredValues(StartingOptions& start) {
           systemDefaults.CONNECT_WAIT_TIME, notices);
     check(s.CONNECT_TRY, {"CONNECT_TRY", 0, lastIndex(CONNECT_RETRIES.size())},
           systemDefaults.CONNECT_TRY, notices);
-    check(s.DOWN_MODE, {"output DOWN_MODE", 0, OUTPUT_CHM | OUTPUT_TEXT}, systemDefaults.DOWN_MODE,
-          notices);
+    check(s.DOWN_MODE, {"output DOWN_MODE", 0, OUTPUT_CHM | OUTPUT_TEXT | OUTPUT_EPUB},
+          systemDefaults.DOWN_MODE, notices);
     return notices;
 }
 

@@ -49,10 +49,17 @@ void TWebSession::finish(int32_t flag) {
             }
             host_->beep();
         }
+        if (wantsEpubOutput(system)) {
+            host_->sessionConvertEpub(jobPath);
+            const std::string epub = job.sourceFolder + "/" + job.projectName + ".epub";
+            if (!wantsChmOutput(system) && std::filesystem::is_regular_file(epub)) {
+                host_->shellOpen(epub);
+            }
+        }
         if (wantsTextOutput(system)) {
             host_->shellOpen(job.textFolder);
         }
-        if (!wantsChmOutput(system) && !wantsTextOutput(system)) {
+        if (!wantsChmOutput(system) && !wantsTextOutput(system) && !wantsEpubOutput(system)) {
             host_->shellOpen(job.sourceFolder);
         }
         host_->removeFromTree(*this);

@@ -43,6 +43,11 @@ public:
     // the chosen outputs.
     virtual void sessionConvert(std::string_view jobPath) = 0;
 
+    // The session has finished its crawl and the EPUB book is among the
+    // chosen outputs: make it from the job at `jobPath`. A host that makes
+    // no EPUB books leaves this as it is.
+    virtual void sessionConvertEpub(std::string_view /*jobPath*/) {}
+
     // Remove the session from the workspace tree.
     virtual void removeFromTree(TWebSession& session) = 0;
 

@@ -24,6 +24,10 @@ bool wantsTextOutput(const SystemOptions& options) {
     return (options.DOWN_MODE & OUTPUT_TEXT) != 0;
 }
 
+bool wantsEpubOutput(const SystemOptions& options) {
+    return (options.DOWN_MODE & OUTPUT_EPUB) != 0;
+}
+
 int32_t historyRecordLimit(int32_t RECORD_NUM) {
     return RECORD_NUM < 1 ? DEFAULT_RECORD_NUM : RECORD_NUM;
 }

@@ -17,6 +17,9 @@ inline constexpr int32_t DEFAULT_RECORD_NUM = 20;
 // Output format bits of SystemOptions::DOWN_MODE.
 inline constexpr int32_t OUTPUT_CHM = 1;
 inline constexpr int32_t OUTPUT_TEXT = 2;
+// The EPUB book; bits 0 and 1 keep their meaning, so stored settings load
+// unchanged.
+inline constexpr int32_t OUTPUT_EPUB = 4;
 
 // The records are read live, without a lock, by every session and worker;
 // the options pages overwrite fields in place.
@@ -40,6 +43,7 @@ int32_t connectTimeoutMs(const SystemOptions& options);
 int32_t connectRetries(const SystemOptions& options);
 bool wantsChmOutput(const SystemOptions& options);
 bool wantsTextOutput(const SystemOptions& options);
+bool wantsEpubOutput(const SystemOptions& options);
 // The number of download-history records to keep: RECORD_NUM, or the default
 // when it is below 1 (the options page stores 0 for an empty box, and a limit
 // of 0 would throw the whole history away, the job just finished included).

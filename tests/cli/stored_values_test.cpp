@@ -53,8 +53,8 @@ const StoredRow STORED_ROWS[] = {
     {"retry position 9", [](StartingOptions& s) { s.system.CONNECT_TRY = 9; },
      "stored CONNECT_TRY 9 is not 0 to 4; using 2",
      [](const StartingOptions& s) { EXPECT_EQ(s.system.CONNECT_TRY, 2); }},
-    {"output bits 4", [](StartingOptions& s) { s.system.DOWN_MODE = 4; },
-     "stored output DOWN_MODE 4 is not 0 to 3; using 3",
+    {"output bits 8", [](StartingOptions& s) { s.system.DOWN_MODE = 8; },
+     "stored output DOWN_MODE 8 is not 0 to 7; using 3",
      [](const StartingOptions& s) { EXPECT_EQ(s.system.DOWN_MODE, 3); }},
     {"limit switch 2", [](StartingOptions& s) { s.download.ENABLE_LIMIT = 2; },
      "stored ENABLE_LIMIT 2 is not 0 to 1; using 0",
@@ -64,14 +64,14 @@ const StoredRow STORED_ROWS[] = {
          s.download.DOWN_MODE = 4;
          s.download.DOWN_LAY = 6;
          s.system.THREAD_NUM = 4;
-         s.system.DOWN_MODE = 0;
+         s.system.DOWN_MODE = 7; // chm, text and epub
      },
      "",
      [](const StartingOptions& s) {
          EXPECT_EQ(s.download.DOWN_MODE, 4);
          EXPECT_EQ(s.download.DOWN_LAY, 6);
          EXPECT_EQ(s.system.THREAD_NUM, 4);
-         EXPECT_EQ(s.system.DOWN_MODE, 0);
+         EXPECT_EQ(s.system.DOWN_MODE, 7);
      }},
 };
 

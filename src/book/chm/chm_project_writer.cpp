@@ -1,8 +1,8 @@
 #include "book/chm/chm_project_writer.h"
 
+#include "book/chm/chm_contents_tree.h"
 #include "book/chm/chm_entry_names.h"
 #include "book/chm/chm_page_language.h"
-#include "engine/partial_download.h"
 #include "engine/url_record.h"
 #include "html/html_file.h"
 #include "html/local_naming.h"
@@ -13,10 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 #include <vector>
 
 #ifndef LUMETTA_CHM_TITLE_CREDIT
@@ -77,90 +75,24 @@ std::string localPathOfLine(const std::string& sourceFolder, std::string_view li
     return LocalPathForUrl(NamingContext{sourceFolder}, FoldQuery(parseUrlLine(line).text));
 }
 
-std::string_view extensionOf(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
-
-bool skippedByExtension(std::string_view name) {
-    const std::string_view extension = extensionOf(name);
-    return std::find(CONTENTS_SKIPPED_EXTENSIONS.begin(), CONTENTS_SKIPPED_EXTENSIONS.end(),
-                     extension) != CONTENTS_SKIPPED_EXTENSIONS.end();
-}
-
-std::vector<std::string> sortedFolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void appendFolder(const std::string& folder, std::string& output, int32_t ansiCodePage, int depth) {
-    for (const std::string& name : sortedFolderNames(folder)) {
-        const std::string path = folder + "/" + name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            output += ENTRY_START;
-            output += "<param name=\"Name\" value=\"" + FileEntryName(path, ansiCodePage) + "\">\n";
+void appendEntries(const std::vector<ContentsEntry>& entries, std::string& output) {
+    for (const ContentsEntry& entry : entries) {
+        output += ENTRY_START;
+        if (entry.folder) {
+            output += "<param name=\"Name\" value=\"" + entry.name + "\">\n";
             output += "</OBJECT>\n<UL>";
-            if (depth < MAX_CONTENTS_DEPTH) {
-                appendFolder(path, output, ansiCodePage, depth + 1);
-            }
+            appendEntries(entry.children, output);
             output += "</UL>\n";
             continue;
         }
-        // A partial file is a download that never ended (an interrupted
-        // run left it): no part of the book.
-        if (!S_ISREG(info.st_mode) || IsPartialDownloadName(name) || skippedByExtension(name) ||
-            !FileHasContent(path)) {
-            continue;
-        }
-        std::string entryName;
-        if (IsPageFile(path)) {
-            CHtmlFile page;
-            if (page.Load(path) != 0) {
-                continue;
-            }
-            entryName = PageEntryName(page, path, ansiCodePage);
-        } else {
-            entryName = FileEntryName(path, ansiCodePage);
-        }
-        output += ENTRY_START;
-        output += " <param name=\"Name\" value=\"" + entryName + "\">\n";
-        output += " <param name=\"Local\" value=\"" + path + "\">\n</OBJECT>\n";
+        output += " <param name=\"Name\" value=\"" + entry.name + "\">\n";
+        output += " <param name=\"Local\" value=\"" + entry.path + "\">\n</OBJECT>\n";
     }
-}
-
-// The book's first page: the root page's file in auto mode; in collection
-// mode the collection index page, else the first collected page, else
-// empty.
-std::string defaultTopicOf(const std::string& folder, const JobFileContents& job,
-                           const ChmProjectInputs& inputs) {
-    if (inputs.workMode == 1) {
-        return localPathOfLine(folder, job.root);
-    }
-    if (!inputs.collectionIndexPage.empty()) {
-        return inputs.collectionIndexPage;
-    }
-    return inputs.collectedPages.empty() ? std::string() : inputs.collectedPages.front();
 }
 
 int32_t bookLanguageOf(const std::string& folder, const JobFileContents& job,
                        const ChmProjectInputs& inputs) {
-    const std::string topic = defaultTopicOf(folder, job, inputs);
+    const std::string topic = BookDefaultTopic(folder, job, inputs);
     return BookLanguageId(inputs, topic.empty() ? std::string() : PageFileLanguage(topic));
 }
 
@@ -185,12 +117,30 @@ std::string_view ChmTitleCredit() {
     return LUMETTA_CHM_TITLE_CREDIT;
 }
 
-void AppendFolderEntries(const std::string& folder, std::string& output, int32_t ansiCodePage) {
-    std::string start = folder;
-    while (start.size() > 1 && start.back() == '/') {
-        start.pop_back();
+std::string BookDefaultTopic(const std::string& folder, const JobFileContents& job,
+                             const ChmProjectInputs& inputs) {
+    if (inputs.workMode == 1) {
+        return localPathOfLine(folder, job.root);
     }
-    appendFolder(start, output, ansiCodePage, 0);
+    if (!inputs.collectionIndexPage.empty()) {
+        return inputs.collectionIndexPage;
+    }
+    return inputs.collectedPages.empty() ? std::string() : inputs.collectedPages.front();
+}
+
+void AppendFolderEntries(const std::string& folder, std::string& output, int32_t ansiCodePage) {
+    const auto namer = [ansiCodePage](const std::string& path, bool,
+                                      bool page) -> std::optional<std::string> {
+        if (!page) {
+            return FileEntryName(path, ansiCodePage);
+        }
+        CHtmlFile file;
+        if (file.Load(path) != 0) {
+            return std::nullopt;
+        }
+        return PageEntryName(file, path, ansiCodePage);
+    };
+    appendEntries(ContentsTree(folder, namer), output);
 }
 
 std::string WriteContentsFile(const std::string& jobPath, const ChmProjectInputs& inputs) {
@@ -247,7 +197,7 @@ std::string WriteProjectFile(const std::string& jobPath, const std::string& cont
         return {};
     }
     const bool autoMode = inputs.workMode == 1;
-    const std::string topic = defaultTopicOf(folder, job, inputs);
+    const std::string topic = BookDefaultTopic(folder, job, inputs);
 
     std::string text = "[OPTIONS]\nCompatibility=1.1 or later\n";
     text += "Compiled file=" + ChmBookName(jobPath) + ".chm\n";

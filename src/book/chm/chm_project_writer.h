@@ -22,6 +22,7 @@
 #pragma once
 
 #include "book/chm/chm_project_inputs.h"
+#include "job/job_file.h"
 
 #include <array>
 #include <cstdint>
@@ -36,27 +37,25 @@ namespace lumetta {
 inline constexpr std::array<std::string_view, 7> CONTENTS_SKIPPED_EXTENSIONS = {
     ".hhc", ".hhk", ".hhp", ".tsk", ".job", ".lnk", ".desktop"};
 
-// Deepest folder nesting the contents walk descends into; deeper folders
-// are listed without their contents.
-inline constexpr int MAX_CONTENTS_DEPTH = 128;
-
 // The text after "Title=Powered By Lumetta-" in every project file (the
 // LUMETTA_CHM_TITLE_CREDIT build setting).
 std::string_view ChmTitleCredit();
+
+// The book's first page: the root page's file (under `folder`, the source
+// folder) in auto mode; in collection mode the collection index page, else
+// the first collected page, else empty.
+std::string BookDefaultTopic(const std::string& folder, const JobFileContents& job,
+                             const ChmProjectInputs& inputs);
 
 // The contents file: a header, the entries of the source folder
 // (AppendFolderEntries), a footer. Empty when the job path has no folder
 // or the file cannot be written.
 std::string WriteContentsFile(const std::string& jobPath, const ChmProjectInputs& inputs);
 
-// Appends the entries of `folder` to `output`, depth first, sorted by name
-// (byte order). A folder gets an entry with its name and a nested list of
-// its own entries, even when empty. A file is listed with its entry name
-// and absolute path unless it is a partial download (IsPartialDownloadName),
-// its extension is one of CONTENTS_SKIPPED_EXTENSIONS, it has no content
-// (FileHasContent), or it is a page (IsPageFile) that cannot be loaded.
-// Symbolic links, devices and pipes are never listed: the book holds only
-// what lies inside the folder.
+// Appends the entries of `folder` (ContentsTree) to `output`. A folder gets
+// an entry with its name and a nested list of its own entries, even when
+// empty. A file is listed with its entry name and absolute path, except a
+// page (IsPageFile) that cannot be loaded.
 void AppendFolderEntries(const std::string& folder, std::string& output, int32_t ansiCodePage);
 
 // The index file: one entry per done record of the job file, in job order,

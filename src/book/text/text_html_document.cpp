@@ -126,6 +126,10 @@ void TextHtmlDocument::freeBlocks() {
     heldBytes_ = 0;
 }
 
+const GumboNode* TextHtmlDocument::root() const {
+    return output_ == nullptr ? nullptr : output_->root;
+}
+
 const GumboNode* TextHtmlDocument::body() const {
     if (output_ == nullptr) {
         return nullptr;

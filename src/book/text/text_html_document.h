@@ -60,6 +60,10 @@ public:
     // False when the parse was abandoned for its budget.
     bool parsed() const { return output_ != nullptr; }
 
+    // The html element, root of the tree; null for a document that was
+    // not parsed. Valid as long as the document.
+    const GumboInternalNode* root() const;
+
     // The body element; null for a frameset page, which has none, and for
     // a document that was not parsed. Valid as long as the document.
     const GumboInternalNode* body() const;
