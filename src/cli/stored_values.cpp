@@ -40,6 +40,14 @@ std::vector<std::string> repairStoredValues(StartingOptions& start) {
     std::vector<std::string> notices;
     check(d.DOWN_MODE, {"DOWN_MODE", DOWN_MODE_ALL_LINKS, DOWN_MODE_URL_PHRASE},
           downloadDefaults.DOWN_MODE, notices);
+    // Mode 4's phrase is held in memory only, so a stored mode 4 could only
+    // end in "--mode 4 needs --phrase" for a user who never gave --mode.
+    if (d.DOWN_MODE == DOWN_MODE_URL_PHRASE && d.URL_PHRASE.empty()) {
+        notices.push_back("stored DOWN_MODE 4 needs a phrase, which is never stored; using " +
+                          std::to_string(downloadDefaults.DOWN_MODE) +
+                          " (give --mode 4 --phrase TEXT for mode 4)");
+        d.DOWN_MODE = downloadDefaults.DOWN_MODE;
+    }
     check(d.DOWN_LAY, {"DOWN_LAY", 0, URL_MAX_DEPTH}, downloadDefaults.DOWN_LAY, notices);
     check(d.ENABLE_LIMIT, {"ENABLE_LIMIT", 0, 1}, downloadDefaults.ENABLE_LIMIT, notices);
     check(d.PROXY_ENABLE, {"PROXY_ENABLE", 0, 1}, downloadDefaults.PROXY_ENABLE, notices);

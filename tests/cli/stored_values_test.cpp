@@ -53,6 +53,11 @@ const StoredRow STORED_ROWS[] = {
     {"retry position 9", [](StartingOptions& s) { s.system.CONNECT_TRY = 9; },
      "stored CONNECT_TRY 9 is not 0 to 4; using 2",
      [](const StartingOptions& s) { EXPECT_EQ(s.system.CONNECT_TRY, 2); }},
+    {"mode 4 without its phrase, which is never stored",
+     [](StartingOptions& s) { s.download.DOWN_MODE = 4; },
+     "stored DOWN_MODE 4 needs a phrase, which is never stored; using 1 (give --mode 4 "
+     "--phrase TEXT for mode 4)",
+     [](const StartingOptions& s) { EXPECT_EQ(s.download.DOWN_MODE, 1); }},
     {"output bits 8", [](StartingOptions& s) { s.system.DOWN_MODE = 8; },
      "stored output DOWN_MODE 8 is not 0 to 7; using 3",
      [](const StartingOptions& s) { EXPECT_EQ(s.system.DOWN_MODE, 3); }},
@@ -61,14 +66,14 @@ const StoredRow STORED_ROWS[] = {
      [](const StartingOptions& s) { EXPECT_EQ(s.download.ENABLE_LIMIT, 0); }},
     {"values in range are kept",
      [](StartingOptions& s) {
-         s.download.DOWN_MODE = 4;
+         s.download.DOWN_MODE = 3;
          s.download.DOWN_LAY = 6;
          s.system.THREAD_NUM = 4;
          s.system.DOWN_MODE = 7; // chm, text and epub
      },
      "",
      [](const StartingOptions& s) {
-         EXPECT_EQ(s.download.DOWN_MODE, 4);
+         EXPECT_EQ(s.download.DOWN_MODE, 3);
          EXPECT_EQ(s.download.DOWN_LAY, 6);
          EXPECT_EQ(s.system.THREAD_NUM, 4);
          EXPECT_EQ(s.system.DOWN_MODE, 7);
