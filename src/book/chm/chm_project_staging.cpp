@@ -309,9 +309,13 @@ std::string RewriteProjectForChmcmd(std::string_view project, std::string_view f
     bool hasFiles = false;
     std::string section;
 
+    // A name that reads as "[NAME]" would open a section: it cannot be
+    // listed.
     auto addFiles = [&]() {
         for (const std::string& file : extraFiles) {
-            if (listed.insert(file).second) {
+            if (sectionOf(file)) {
+                leftOut.push_back(file);
+            } else if (listed.insert(file).second) {
                 out += file + "\r\n";
             }
         }
@@ -333,7 +337,7 @@ std::string RewriteProjectForChmcmd(std::string_view project, std::string_view f
                 continue;
             }
             std::optional<std::string> relative = ProjectRelativePath(file, folder);
-            if (!relative) {
+            if (!relative || sectionOf(*relative)) {
                 leftOut.emplace_back(file);
             } else if (listed.insert(*relative).second) {
                 out += *relative + "\r\n";

@@ -114,5 +114,15 @@ TEST(ChmProjectStaging, SectionsAreTheProjectReadersSections) {
     }
 }
 
+// A path that reads as a section header once it is made relative would end
+// [FILES] for every reader: it is left out.
+TEST(ChmProjectStaging, PathsThatReadAsSectionsAreLeftOut) {
+    std::vector<std::string> leftOut;
+    const std::string staged = RewriteProjectForChmcmd(
+        "[FILES]\nsite/../[OPTIONS]\nb.html\n", "/p/src", {"", "", "b.chm"}, {"[MAP]"}, leftOut);
+    EXPECT_EQ(staged, "[FILES]\r\nb.html\r\n");
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"site/../[OPTIONS]", "[MAP]"}));
+}
+
 } // namespace
 } // namespace lumetta
