@@ -8,7 +8,9 @@
 #     bench/hostile_crawl.sh [lumetta-cli options]
 #
 # The crawl runs with --max-file-size 20 (MB), so the endless bodies end
-# after 20 MB each; options given after it (another --max-file-size) win.
+# after 20 MB each; a file-size limit turns the other limits on, so the
+# URL and total-size limits are set far above what the site holds. Options
+# given after these (another --max-file-size) win.
 #
 # Checks that the crawl ends by itself (within 15 minutes), that every
 # normal page is mirrored, that no partial file ("#.part") is left, that no
@@ -59,7 +61,8 @@ echo "hostile_crawl: crawling http://127.0.0.1:$port/index.html with 10 workers"
 start=$(date +%s)
 rc=0
 /usr/bin/time -v -o "$work/time.txt" timeout -s KILL "$LIMIT_SECONDS" \
-    "$cli" --mode 2 --threads 10 --output none --max-file-size 20 "$@" \
+    "$cli" --mode 2 --threads 10 --output none --max-file-size 20 --max-files 1000000 \
+    --max-size 100000 "$@" \
     "http://127.0.0.1:$port/index.html" "$parent/hostile.job" \
     >"$work/cli-out.txt" 2>"$work/cli-err.txt" || rc=$?
 seconds=$(($(date +%s) - start))
