@@ -309,11 +309,12 @@ std::string RewriteProjectForChmcmd(std::string_view project, std::string_view f
     bool hasFiles = false;
     std::string section;
 
-    // A name that reads as "[NAME]" would open a section: it cannot be
-    // listed.
+    // A name that reads as "[NAME]" would open a section, one with blanks,
+    // tabs or CRs at an end would lose them when read: it cannot be listed.
+    auto listable = [](std::string_view file) { return !sectionOf(file) && trimmed(file) == file; };
     auto addFiles = [&]() {
         for (const std::string& file : extraFiles) {
-            if (sectionOf(file)) {
+            if (!listable(file)) {
                 leftOut.push_back(file);
             } else if (listed.insert(file).second) {
                 out += file + "\r\n";
@@ -337,7 +338,7 @@ std::string RewriteProjectForChmcmd(std::string_view project, std::string_view f
                 continue;
             }
             std::optional<std::string> relative = ProjectRelativePath(file, folder);
-            if (!relative || sectionOf(*relative)) {
+            if (!relative || !listable(*relative)) {
                 leftOut.emplace_back(file);
             } else if (listed.insert(*relative).second) {
                 out += *relative + "\r\n";

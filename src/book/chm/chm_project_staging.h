@@ -61,10 +61,11 @@ struct ChmcmdStagedNames {
 //    relative;
 //  - [FILES] lines are made relative, empty and repeated lines dropped;
 //    lines outside the folder, and lines whose relative path reads as a
-//    section header ("[NAME]"), are dropped and appended to `leftOut`;
+//    section header ("[NAME]") or ends in a blank or tab (which a reader
+//    trims off), are dropped and appended to `leftOut`;
 //  - `extraFiles` (relative paths) not listed yet are added to [FILES],
-//    which is created when the project has none (one that reads as a
-//    section header goes to `leftOut` instead).
+//    which is created when the project has none (one that cannot be listed
+//    as it is goes to `leftOut` instead).
 // Other sections and options are kept as they are.
 std::string RewriteProjectForChmcmd(std::string_view project, std::string_view folder,
                                     const ChmcmdStagedNames& staged,

@@ -115,13 +115,16 @@ TEST(ChmProjectStaging, SectionsAreTheProjectReadersSections) {
 }
 
 // A path that reads as a section header once it is made relative would end
-// [FILES] for every reader: it is left out.
-TEST(ChmProjectStaging, PathsThatReadAsSectionsAreLeftOut) {
+// [FILES] for every reader, and one that ends in a blank or tab would lose
+// it: they are left out.
+TEST(ChmProjectStaging, PathsThatCannotBeListedAsTheyAreAreLeftOut) {
     std::vector<std::string> leftOut;
-    const std::string staged = RewriteProjectForChmcmd(
-        "[FILES]\nsite/../[OPTIONS]\nb.html\n", "/p/src", {"", "", "b.chm"}, {"[MAP]"}, leftOut);
+    const std::string staged =
+        RewriteProjectForChmcmd("[FILES]\nsite/../[OPTIONS]\ng/\t/\nb.html\n", "/p/src",
+                                {"", "", "b.chm"}, {"[MAP]", "c.html "}, leftOut);
     EXPECT_EQ(staged, "[FILES]\r\nb.html\r\n");
-    EXPECT_EQ(leftOut, (std::vector<std::string>{"site/../[OPTIONS]", "[MAP]"}));
+    EXPECT_EQ(leftOut,
+              (std::vector<std::string>{"site/../[OPTIONS]", "g/\t/", "[MAP]", "c.html "}));
 }
 
 } // namespace
