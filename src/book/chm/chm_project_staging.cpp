@@ -24,21 +24,25 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+// Blanks and tabs at both ends and CRs at the end removed, as the project
+// reader (ParseChmProject) trims its lines, so that both read the same
+// sections and paths.
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
         text.remove_suffix(1);
     }
     return text;
 }
 
-// The section a "[NAME]" line opens (upper-cased), or empty for another line.
-std::string sectionOf(std::string_view line) {
+// The section a "[NAME]" line opens (upper-cased; "[]" opens one without a
+// name, as for the project reader), or nothing for another line.
+std::optional<std::string> sectionOf(std::string_view line) {
     line = trimmed(line);
     if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
-        return {};
+        return std::nullopt;
     }
     std::string name(line.substr(1, line.size() - 2));
     for (char& c : name) {
@@ -241,8 +245,8 @@ ChmProjectOptions ReadProjectOptions(std::string_view project) {
     ChmProjectOptions options;
     std::string section;
     for (std::string_view line : splitLines(project)) {
-        if (std::string name = sectionOf(line); !name.empty()) {
-            section = name;
+        if (std::optional<std::string> name = sectionOf(line)) {
+            section = *name;
             continue;
         }
         std::string_view key;
@@ -305,20 +309,25 @@ std::string RewriteProjectForChmcmd(std::string_view project, std::string_view f
     bool hasFiles = false;
     std::string section;
 
+    // A name that reads as "[NAME]" would open a section, one with blanks,
+    // tabs or CRs at an end would lose them when read: it cannot be listed.
+    auto listable = [](std::string_view file) { return !sectionOf(file) && trimmed(file) == file; };
     auto addFiles = [&]() {
         for (const std::string& file : extraFiles) {
-            if (listed.insert(file).second) {
+            if (!listable(file)) {
+                leftOut.push_back(file);
+            } else if (listed.insert(file).second) {
                 out += file + "\r\n";
             }
         }
     };
 
     for (std::string_view line : splitLines(project)) {
-        if (std::string name = sectionOf(line); !name.empty()) {
+        if (std::optional<std::string> name = sectionOf(line)) {
             if (section == "FILES") {
                 addFiles();
             }
-            section = name;
+            section = *name;
             hasFiles = hasFiles || section == "FILES";
             out += std::string(line) + "\r\n";
             continue;
@@ -329,7 +338,7 @@ std::string RewriteProjectForChmcmd(std::string_view project, std::string_view f
                 continue;
             }
             std::optional<std::string> relative = ProjectRelativePath(file, folder);
-            if (!relative) {
+            if (!relative || !listable(*relative)) {
                 leftOut.emplace_back(file);
             } else if (listed.insert(*relative).second) {
                 out += *relative + "\r\n";

@@ -60,9 +60,12 @@ struct ChmcmdStagedNames {
 //    "Default topic" and the quoted fields of window definitions is made
 //    relative;
 //  - [FILES] lines are made relative, empty and repeated lines dropped;
-//    lines outside the folder are dropped and appended to `leftOut`;
+//    lines outside the folder, and lines whose relative path reads as a
+//    section header ("[NAME]") or ends in a blank or tab (which a reader
+//    trims off), are dropped and appended to `leftOut`;
 //  - `extraFiles` (relative paths) not listed yet are added to [FILES],
-//    which is created when the project has none.
+//    which is created when the project has none (one that cannot be listed
+//    as it is goes to `leftOut` instead).
 // Other sections and options are kept as they are.
 std::string RewriteProjectForChmcmd(std::string_view project, std::string_view folder,
                                     const ChmcmdStagedNames& staged,

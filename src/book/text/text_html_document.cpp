@@ -1,5 +1,7 @@
 #include "book/text/text_html_document.h"
 
+#include "html/charset_decoding.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <gumbo.h>
@@ -35,6 +37,10 @@ ParseBudget ParseBudgetForPage(std::size_t pageBytes) {
                                     : pageBytes * TEXT_PARSE_BYTES_PER_PAGE_BYTE;
     budget.bytes = std::min(MAX_TEXT_PARSE_BYTES, TEXT_PARSE_BYTES_FOR_ANY_PAGE + perPage);
     return budget;
+}
+
+std::string ParsedNodeText(std::string_view text) {
+    return IsValidUtf8(text) ? std::string(text) : ValidUtf8(text);
 }
 
 // Header in front of each block handed to the parser; keeps the block's
@@ -167,7 +173,7 @@ std::string TextHtmlDocument::title() const {
                 for (unsigned i = 0; i < element.children.length; ++i) {
                     const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
                     if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE) {
-                        text += child->v.text.text;
+                        text += ParsedNodeText(child->v.text.text);
                     }
                 }
                 return strippedAndCollapsed(text);

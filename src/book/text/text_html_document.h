@@ -48,6 +48,12 @@ struct ParseBudget {
 // The budget for a page of `pageBytes` bytes.
 ParseBudget ParseBudgetForPage(std::size_t pageBytes);
 
+// The text of a parsed node, made valid UTF-8. The parser writes a numeric
+// character reference whose value overflows its integer ("&#x41ddd...d;")
+// as bytes that are no UTF-8; they become U+FFFD, as a browser shows any
+// reference beyond U+10FFFF.
+std::string ParsedNodeText(std::string_view text);
+
 class TextHtmlDocument {
 public:
     // Parses `utf8Html` within `budget`; invalid UTF-8 reads as U+FFFD.

@@ -1,11 +1,13 @@
 #include "book/text/text_rendered_text.h"
 
 #include "book/text/text_builder.h"
+#include "book/text/text_html_document.h"
 #include "book/text/text_inline_style.h"
 
 #include <algorithm>
 #include <gumbo.h>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -307,7 +309,7 @@ std::string RenderedText(const GumboNode* element) {
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA:
             if (top.visible) {
-                text.addText(child->v.text.text, top.whiteSpace);
+                text.addText(ParsedNodeText(child->v.text.text), top.whiteSpace);
             }
             break;
         case GUMBO_NODE_ELEMENT: {

@@ -1,5 +1,7 @@
 #include "book/chm/chm_project_staging.h"
 
+#include "book/chm/chm_project_file.h"
+
 #include <gtest/gtest.h>
 
 namespace lumetta {
@@ -88,6 +90,41 @@ TEST(ChmProjectStaging, FilesSectionIsAddedWhenMissing) {
     EXPECT_EQ(options.compiledFile, "b.chm");
     EXPECT_EQ(options.defaultTopic, "t.html");
     EXPECT_EQ(options.contentsFile, "");
+}
+
+// The staging sees the sections and files the project reader sees: "[]"
+// ends the [FILES] section, and so does a header with CRs and blanks after
+// it, so the added files land in [FILES] for both readers; CRs after a file
+// are not part of its name.
+TEST(ChmProjectStaging, SectionsAreTheProjectReadersSections) {
+    const struct {
+        const char* project;
+        const char* staged;
+    } cases[] = {
+        {"[FILES]\nb.html\n[]\nw=1\n", "[FILES]\r\nb.html\r\na.html\r\n[]\r\nw=1\r\n"},
+        {"[files]\nb.html\n[MAP] \r\r\nx\n", "[files]\r\nb.html\r\na.html\r\n[MAP] \r\r\nx\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> leftOut;
+        const std::string staged =
+            RewriteProjectForChmcmd(c.project, "/p/src", {"", "", "b.chm"}, {"a.html"}, leftOut);
+        EXPECT_EQ(staged, c.staged) << c.project;
+        EXPECT_EQ(ParseChmProject(staged).files, (std::vector<std::string>{"b.html", "a.html"}))
+            << c.project;
+    }
+}
+
+// A path that reads as a section header once it is made relative would end
+// [FILES] for every reader, and one that ends in a blank or tab would lose
+// it: they are left out.
+TEST(ChmProjectStaging, PathsThatCannotBeListedAsTheyAreAreLeftOut) {
+    std::vector<std::string> leftOut;
+    const std::string staged =
+        RewriteProjectForChmcmd("[FILES]\nsite/../[OPTIONS]\ng/\t/\nb.html\n", "/p/src",
+                                {"", "", "b.chm"}, {"[MAP]", "c.html "}, leftOut);
+    EXPECT_EQ(staged, "[FILES]\r\nb.html\r\n");
+    EXPECT_EQ(leftOut,
+              (std::vector<std::string>{"site/../[OPTIONS]", "g/\t/", "[MAP]", "c.html "}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "book/text/text_rendered_text.h"
 
 #include "book/text/text_html_document.h"
+#include "html/charset_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,20 @@ TEST(RenderedText, WhiteSpaceStyles) {
 TEST(RenderedText, CharacterReferencesAreDecoded) {
     EXPECT_EQ(rendered("<p>&lt;tag&gt; &amp; &eacute;&#233;&#xE9; &euro; &copy</p>"),
               "<tag> & \xC3\xA9\xC3\xA9\xC3\xA9 \xE2\x82\xAC \xC2\xA9");
+}
+
+// The parser writes a numeric reference whose value overflows its integer
+// as bytes that are no UTF-8; text and title get U+FFFD in their place, as a
+// browser shows a reference beyond U+10FFFF.
+TEST(RenderedText, OverflowingReferencesGiveValidText) {
+    const std::string reference = "&#x41" + std::string(58, 'd') + ";";
+    const std::string text = rendered("<p>a" + reference + "b</p>");
+    EXPECT_TRUE(IsValidUtf8(text)) << text;
+    EXPECT_TRUE(text.starts_with("a\xEF\xBF\xBD")) << text;
+    EXPECT_TRUE(text.ends_with("b")) << text;
+    const std::string title = TextHtmlDocument("<title>t" + reference + "</title>").title();
+    EXPECT_TRUE(IsValidUtf8(title)) << title;
+    EXPECT_TRUE(title.starts_with("t\xEF\xBF\xBD")) << title;
 }
 
 TEST(RenderedText, NullOrNonElementGivesNothing) {
