@@ -5,7 +5,7 @@
 //
 // Copies FOLDER (default: the PostgreSQL manual of postgresql-doc-15,
 // /usr/share/doc/postgresql-doc-15/html) into a temporary project folder,
-// writes a project that lists every file, a contents file that names every
+// writes a project (full-text index on) that lists every file, a contents file that names every
 // page and an index file with one keyword per page, compiles it with each
 // compiler in turn (or only the one named) and prints the time of the
 // compile, the book's size and the peak memory (ours: of this process;
@@ -54,7 +54,7 @@ std::string writeProject(const fs::path& folder, std::size_t& files) {
     std::string project =
         "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=bench.chm\r\n"
         "Contents file=bench.hhc\r\nIndex file=bench.hhk\r\nDefault topic=index.html\r\n"
-        "Language=0x409\r\nTitle=Benchmark\r\n\r\n[FILES]\r\n";
+        "Language=0x409\r\nTitle=Benchmark\r\nFull-text search=Yes\r\n\r\n[FILES]\r\n";
     for (const std::string& name : names) {
         project += name + "\r\n";
         if (isPage(name)) {
