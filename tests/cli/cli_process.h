@@ -34,10 +34,11 @@ inline std::string readFileText(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs LUMETTA_CLI_BINARY with `args` in the current environment; its
-// output files go to `scratch`.
-inline CliResult runCli(const std::vector<std::string>& args,
-                        const std::filesystem::path& scratch) {
+// Starts LUMETTA_CLI_BINARY with `args` in the current environment, in a
+// session of its own, its standard input empty and its output going to
+// cli-stdout.txt and cli-stderr.txt in `scratch`. Returns its process id,
+// or -1 when it could not be started.
+inline pid_t spawnCli(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
     const std::string outPath = (scratch / "cli-stdout.txt").string();
     const std::string errPath = (scratch / "cli-stderr.txt").string();
     posix_spawn_file_actions_t actions;
@@ -64,17 +65,31 @@ inline CliResult runCli(const std::vector<std::string>& args,
         posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start " + argv[0]);
+    return spawned == 0 ? pid : -1;
+}
+
+// The exit code and output of a finished run (exit code -1 when it did not
+// exit normally).
+inline CliResult cliResult(int status, bool exited, const std::filesystem::path& scratch) {
+    CliResult result;
+    result.exitCode = exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readFileText((scratch / "cli-stdout.txt").string());
+    result.err = readFileText((scratch / "cli-stderr.txt").string());
+    return result;
+}
+
+// Runs LUMETTA_CLI_BINARY with `args` in the current environment; its
+// output files go to `scratch`.
+inline CliResult runCli(const std::vector<std::string>& args,
+                        const std::filesystem::path& scratch) {
+    const pid_t pid = spawnCli(args, scratch);
+    if (pid < 0) {
+        throw std::runtime_error(std::string("cannot start ") + LUMETTA_CLI_BINARY);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    CliResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFileText(outPath);
-    result.err = readFileText(errPath);
-    return result;
+    return cliResult(status, true, scratch);
 }
 
 } // namespace lumetta::testing

@@ -62,34 +62,10 @@ std::string failureReason(const std::string& failedList, const std::string& url)
 // the test instead of holding it. `ended` tells whether it ended by itself.
 testing::CliResult runCliWithin(const std::vector<std::string>& args, const fs::path& scratch,
                                 std::chrono::seconds limit, bool& ended) {
-    const std::string outPath = (scratch / "cli-stdout.txt").string();
-    const std::string errPath = (scratch / "cli-stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::vector<std::string> argv{LUMETTA_CLI_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    testing::CliResult result;
+    const pid_t pid = testing::spawnCli(args, scratch);
     ended = false;
-    if (spawned != 0) {
-        return result;
+    if (pid < 0) {
+        return {};
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
@@ -110,10 +86,7 @@ testing::CliResult runCliWithin(const std::vector<std::string>& args, const fs::
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    result.exitCode = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = testing::readFileText(outPath);
-    result.err = testing::readFileText(errPath);
-    return result;
+    return testing::cliResult(status, ended, scratch);
 }
 
 TEST(HostileCrawl, EndsWithEveryNormalPageAndNothingOutsideTheProject) {

@@ -1,8 +1,11 @@
 #include "book/chm/chm_project_staging.h"
 
+#include "book/chm/chm_project_file.h"
+
 #include "html/text_utils.h"
 
 #include <set>
+#include <utility>
 
 namespace lumetta {
 namespace {
@@ -242,29 +245,11 @@ std::optional<std::string> ProjectRelativePath(std::string_view path, std::strin
 }
 
 ChmProjectOptions ReadProjectOptions(std::string_view project) {
-    ChmProjectOptions options;
-    std::string section;
-    for (std::string_view line : splitLines(project)) {
-        if (std::optional<std::string> name = sectionOf(line)) {
-            section = *name;
-            continue;
-        }
-        std::string_view key;
-        std::string_view value;
-        if (section != "OPTIONS" || !splitOption(line, key, value)) {
-            continue;
-        }
-        if (equalsNoCase(key, "Compiled file")) {
-            options.compiledFile = value;
-        } else if (equalsNoCase(key, "Contents file")) {
-            options.contentsFile = value;
-        } else if (equalsNoCase(key, "Index file")) {
-            options.indexFile = value;
-        } else if (equalsNoCase(key, "Default topic")) {
-            options.defaultTopic = value;
-        }
-    }
-    return options;
+    // The same reading as our own compiler's, so both compilers see one
+    // project.
+    ChmProject parsed = ParseChmProject(project);
+    return {std::move(parsed.compiledFile), std::move(parsed.contentsFile),
+            std::move(parsed.indexFile), std::move(parsed.defaultTopic)};
 }
 
 std::string RelativeSitemap(std::string_view sitemap, std::string_view folder,
