@@ -4,7 +4,7 @@
 
 #include "cli/audit_prompt.h"
 #include "cli/console_session_host.h"
-#include "cli/download_target.h"
+#include "engine/download_target.h"
 #include "cli/failed_urls_file.h"
 #include "engine/web_session.h"
 #include "html/folder_paths.h"

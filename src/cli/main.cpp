@@ -3,7 +3,7 @@
 //   lumetta-cli [options] URL SAVE_PATH      (lumetta-cli --help for all)
 #include "cli/cli_arguments.h"
 #include "cli/download_run.h"
-#include "cli/download_target.h"
+#include "engine/download_target.h"
 #include "cli/interrupt_signal.h"
 #include "cli/proxy_password.h"
 #include "cli/settings_file_check.h"
@@ -131,12 +131,12 @@ int main(int argc, char** argv) {
                           "The stored limits are on and one of them is 0: give --max-files,\n"
                           "--max-size or --max-file-size, or fix the settings.\n");
     }
-    if (!validateRootUrl(request.url)) {
-        return usageError(std::string(INVALID_URL_MESSAGE));
+    if (!lumetta::validateRootUrl(request.url)) {
+        return usageError(std::string(lumetta::INVALID_URL_MESSAGE));
     }
-    if (!validateSavePath(request.savePath)) {
+    if (!lumetta::validateSavePath(request.savePath)) {
         const bool emptyFolderName = request.savePath.find("//") != std::string::npos;
-        return usageError(std::string(INVALID_SAVE_PATH_MESSAGE),
+        return usageError(std::string(lumetta::INVALID_SAVE_PATH_MESSAGE),
                           emptyFolderName ? "SAVE_PATH holds an empty folder name (\"//\").\n"
                                           : "SAVE_PATH is an absolute path such as "
                                             "/home/me/books/site.job.\n");

@@ -1,13 +1,9 @@
 // lumetta: the desktop program.
-#include "ui/string_table.h"
+#include "ui/desktop_program.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(lumetta::ui::uiText(u"APP_TITLE"));
-    window.show();
-    return app.exec();
+    return lumetta::ui::runDesktopProgram(app);
 }

@@ -3,7 +3,7 @@
 #include "cli/download_run.h"
 
 #include "cli/cli_arguments.h"
-#include "cli/download_target.h"
+#include "engine/download_target.h"
 #include "engine/web_session.h"
 #include "html/local_naming.h"
 #include "html/query_folding.h"

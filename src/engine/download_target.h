@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumetta::cli {
+namespace lumetta {
 
 inline constexpr std::string_view INVALID_URL_MESSAGE = "Please input valid URL!";
 inline constexpr std::string_view INVALID_SAVE_PATH_MESSAGE =
@@ -33,4 +33,4 @@ bool validateSavePath(std::string& path);
 // something was there and could not be removed.
 bool removeFileAtSavePath(const std::string& path);
 
-} // namespace lumetta::cli
+} // namespace lumetta

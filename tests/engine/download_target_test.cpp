@@ -1,4 +1,4 @@
-#include "cli/download_target.h"
+#include "engine/download_target.h"
 
 #include "platform/test_temp_folder.h"
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace lumetta::cli {
+namespace lumetta {
 namespace {
 
 struct UrlCase {
@@ -104,4 +104,4 @@ TEST(CliDownloadTarget, AFileAtTheSavePathIsDeletedAFolderIsNot) {
 }
 
 } // namespace
-} // namespace lumetta::cli
+} // namespace lumetta

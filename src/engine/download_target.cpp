@@ -1,4 +1,4 @@
-#include "cli/download_target.h"
+#include "engine/download_target.h"
 
 #include "html/folder_paths.h"
 #include "html/link_resolution.h"
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace lumetta::cli {
+namespace lumetta {
 namespace {
 
 void trimBlanks(std::string& text) {
@@ -81,4 +81,4 @@ bool removeFileAtSavePath(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-} // namespace lumetta::cli
+} // namespace lumetta

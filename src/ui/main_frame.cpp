@@ -1,0 +1,435 @@
+#include "ui/main_frame.h"
+
+#include "ui/command_ids.h"
+#include "ui/dock_bar.h"
+#include "ui/quick_start_dialog.h"
+#include "ui/string_table.h"
+#include "ui/work_mode_selector.h"
+
+#include "engine/download_target.h"
+#include "job/job_path.h"
+#include "job/system_options.h"
+#include "platform/executable_folder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace lumetta::ui {
+namespace {
+
+// How often the commands' looks are brought up to date.
+constexpr int IDLE_UPDATE_MS = 200;
+// The pause of Session Refresh between pausing and resuming.
+constexpr int SESSION_REFRESH_PAUSE_MS = 200;
+
+QMessageBox::Icon boxIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// A panel of the collection bar until the collection panels exist: its
+// title strip and an empty area.
+QWidget* makePanel(const QString& title, QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* strip = new QLabel(title, panel);
+    strip->setAutoFillBackground(true);
+    strip->setBackgroundRole(QPalette::Button);
+    strip->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(strip);
+    auto* area = new QWidget(panel);
+    area->setAutoFillBackground(true);
+    area->setBackgroundRole(QPalette::Base);
+    layout->addWidget(area, 1);
+    return panel;
+}
+
+} // namespace
+
+MainFrame::MainFrame(DownloadOptions& download, SystemOptions& system, QWidget* parent)
+    : QMainWindow(parent), download_(download), system_(system), gate_(this), host_(gate_, *this),
+      opener_([](const QString& target) {
+          const QUrl url =
+              target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
+          QDesktopServices::openUrl(url);
+      }) {
+    setWindowTitle(uiText(u"APP_TITLE"));
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    createBars();
+
+    auto* pad = new QWidget(this);
+    pad->setObjectName(QStringLiteral("PadFrame"));
+    pad->setAutoFillBackground(true);
+    pad->setBackgroundRole(QPalette::Base);
+    setCentralWidget(pad);
+
+    connect(&sessions_, &SessionList::currentChanged, this, [this] { updateCommands(); });
+    idleTimer_ = new QTimer(this);
+    connect(idleTimer_, &QTimer::timeout, this, &MainFrame::updateCommands);
+    idleTimer_->start(IDLE_UPDATE_MS);
+    updateCommands();
+}
+
+MainFrame::~MainFrame() {
+    // The sessions' threads call into the gate: they end first.
+    idleTimer_->stop();
+    {
+        SentCallGate::UiWait wait(gate_);
+        for (const auto& session : sessions_.sessions()) {
+            session->session().stopAll();
+        }
+    }
+    gate_.close();
+    sessions_.clear();
+}
+
+QAction* MainFrame::addCommand(int id, const QString& caption, const QList<QKeySequence>& keys) {
+    // The caption carries its key after a tab, as menus show it; the key
+    // itself is set on the action.
+    auto* action = new QAction(caption.section(u'\t', 0, 0), this);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    if (!keys.isEmpty()) {
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    const QString prompt = uiText(id);
+    if (!prompt.startsWith(u'[')) {
+        action->setStatusTip(commandPrompt(id));
+        action->setToolTip(commandTip(id));
+    }
+    connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+    addAction(action);
+    actions_.insert(id, action);
+    return action;
+}
+
+void MainFrame::createActions() {
+    auto caption = [](int id) { return uiText(QStringLiteral("CAPTION_%1").arg(id)); };
+    using namespace cmd;
+    addCommand(ID_NEW_DOWNLOAD, caption(ID_NEW_DOWNLOAD), {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    addCommand(ID_RECENT_DOWNLOAD, caption(ID_RECENT_DOWNLOAD),
+               {QKeySequence(Qt::CTRL | Qt::Key_R)});
+    addCommand(ID_APP_EXIT, caption(ID_APP_EXIT));
+    addCommand(ID_GENERAL_OPTIONS, caption(ID_GENERAL_OPTIONS));
+    addCommand(ID_DOWNLOAD_OPTIONS, caption(ID_DOWNLOAD_OPTIONS));
+    for (int id : {ID_VIEW_PROJECT_BAR, ID_VIEW_OUTPUT_BAR, ID_VIEW_ANCHOR_BAR}) {
+        addCommand(id, caption(id))->setCheckable(true);
+    }
+    addCommand(ID_BROWSER_BACK, caption(ID_BROWSER_BACK), {QKeySequence(Qt::ALT | Qt::Key_Left)});
+    addCommand(ID_BROWSER_FORWARD, caption(ID_BROWSER_FORWARD),
+               {QKeySequence(Qt::ALT | Qt::Key_Right)});
+    addCommand(ID_BROWSER_STOP, caption(ID_BROWSER_STOP), {QKeySequence(Qt::Key_Escape)});
+    addCommand(ID_BROWSER_REFRESH, caption(ID_BROWSER_REFRESH), {QKeySequence(Qt::Key_F5)});
+    addCommand(ID_BROWSER_HOME, caption(ID_BROWSER_HOME));
+    addCommand(ID_BROWSER_SEARCH, caption(ID_BROWSER_SEARCH));
+    addCommand(ID_HELP_TOPICS, caption(ID_HELP_TOPICS));
+    addCommand(ID_HELP_TUTORIAL, caption(ID_HELP_TUTORIAL));
+    addCommand(ID_CHECK_UPDATES, caption(ID_CHECK_UPDATES));
+    addCommand(ID_APP_ABOUT, caption(ID_APP_ABOUT));
+    addCommand(ID_ONLINE_TUTORIAL, QString());
+    addCommand(ID_SESSION_REFRESH, QString());
+    addCommand(ID_FILE_OPEN, QString(), {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    addCommand(ID_FILE_PRINT, QString(), {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    addCommand(ID_EDIT_COPY, QString(), {QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    addCommand(ID_EDIT_CUT, QString(),
+               {QKeySequence(Qt::SHIFT | Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_X)});
+    addCommand(ID_EDIT_PASTE, QString(), {QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    addCommand(ID_COLLECTION_CUT, QString(), {QKeySequence(Qt::Key_Delete)});
+    // In the key table, but nothing handles them.
+    addCommand(ID_EDIT_UNDO, QString(), {QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    addCommand(ID_FILE_SAVE, QString(), {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    addCommand(ID_NEXT_PANE, QString(), {QKeySequence(Qt::Key_F6)});
+    addCommand(ID_PREV_PANE, QString(), {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
+}
+
+void MainFrame::createMenus() {
+    using namespace cmd;
+    QMenu* start = menuBar()->addMenu(uiText(u"MENU_START"));
+    start->addAction(action(ID_NEW_DOWNLOAD));
+    start->addAction(action(ID_RECENT_DOWNLOAD));
+    start->addSeparator();
+    start->addAction(action(ID_APP_EXIT));
+    QMenu* options = menuBar()->addMenu(uiText(u"MENU_OPTIONS"));
+    options->addAction(action(ID_GENERAL_OPTIONS));
+    options->addAction(action(ID_DOWNLOAD_OPTIONS));
+    QMenu* view = menuBar()->addMenu(uiText(u"MENU_VIEW"));
+    view->addAction(action(ID_VIEW_PROJECT_BAR));
+    view->addAction(action(ID_VIEW_OUTPUT_BAR));
+    view->addAction(action(ID_VIEW_ANCHOR_BAR));
+    QMenu* browser = menuBar()->addMenu(uiText(u"MENU_BROWSER"));
+    for (int id : {ID_BROWSER_BACK, ID_BROWSER_FORWARD, ID_BROWSER_STOP, ID_BROWSER_REFRESH,
+                   ID_BROWSER_HOME, ID_BROWSER_SEARCH}) {
+        browser->addAction(action(id));
+    }
+    QMenu* help = menuBar()->addMenu(uiText(u"MENU_HELP"));
+    for (int id : {ID_HELP_TOPICS, ID_HELP_TUTORIAL, ID_CHECK_UPDATES, ID_APP_ABOUT}) {
+        help->addAction(action(id));
+    }
+    // Menus show the status prompt of the item under the mouse.
+    for (QMenu* menu : {start, options, view, browser, help}) {
+        menu->setToolTipsVisible(false);
+    }
+}
+
+void MainFrame::createToolBar() {
+    using namespace cmd;
+    QToolBar* bar = addToolBar(QString());
+    bar->setObjectName(QStringLiteral("mainToolBar"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(30, 33));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (int id : {ID_NEW_DOWNLOAD, ID_RECENT_DOWNLOAD, ID_GENERAL_OPTIONS, ID_DOWNLOAD_OPTIONS,
+                   ID_ONLINE_TUTORIAL, ID_SESSION_REFRESH}) {
+        QAction* command = action(id);
+        if (command->text().isEmpty()) {
+            command->setText(commandTip(id).trimmed());
+        }
+        bar->addAction(command);
+    }
+    workModeSelector_ = new WorkModeSelector(system_.APP_WORK_MODE, bar);
+    bar->addWidget(workModeSelector_);
+    connect(workModeSelector_, &WorkModeSelector::modePicked, this, &MainFrame::pickWorkMode);
+}
+
+void MainFrame::createStatusBar() {
+    message_ = new QLabel(uiText(u"READY"), this);
+    message_->setObjectName(QStringLiteral("messagePane"));
+    statusBar()->addWidget(message_, 1);
+}
+
+void MainFrame::createBars() {
+    projectBar_ = new DockBar(uiText(u"BAR_PROJECT"), cmd::ID_PROJECT_BAR, QSize(150, 200),
+                              Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, this);
+    outputBar_ = new DockBar(uiText(u"BAR_OUTPUT"), cmd::ID_OUTPUT_BAR, QSize(120, 100),
+                             Qt::BottomDockWidgetArea, this);
+    collectionBar_ = new DockBar(uiText(u"BAR_COLLECTION"), cmd::ID_COLLECTION_BAR, QSize(250, 200),
+                                 Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, this);
+    auto* panels = new QSplitter(Qt::Vertical, collectionBar_);
+    panels->addWidget(makePanel(uiText(u"PANEL_RESOURCE_COLLECTION"), panels));
+    panels->addWidget(makePanel(uiText(u"PANEL_URL_LIST"), panels));
+    panels->setSizes({70, 15});
+    collectionBar_->setContent(panels);
+
+    addDockWidget(Qt::LeftDockWidgetArea, projectBar_);
+    addDockWidget(Qt::BottomDockWidgetArea, outputBar_);
+    addDockWidget(Qt::RightDockWidgetArea, collectionBar_);
+    resizeDocks({projectBar_, collectionBar_}, {150, 250}, Qt::Horizontal);
+    resizeDocks({outputBar_}, {100}, Qt::Vertical);
+    collectionBar_->setVisible(system_.APP_WORK_MODE == 0);
+}
+
+FrameState MainFrame::frameState() const {
+    FrameState state;
+    state.hasCurrentSession = sessions_.current() != nullptr;
+    state.collectionMode = system_.APP_WORK_MODE == 0;
+    state.projectBarVisible = projectBar_->isVisible();
+    state.outputBarVisible = outputBar_->isVisible();
+    state.collectionBarVisible = collectionBar_->isVisible();
+    return state;
+}
+
+void MainFrame::updateCommands() {
+    const FrameState state = frameState();
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+        it.value()->setEnabled(commandEnabled(it.key(), state));
+        if (it.value()->isCheckable()) {
+            it.value()->setChecked(commandChecked(it.key(), state));
+        }
+    }
+    workModeSelector_->setEnabled(commandEnabled(cmd::ID_WORK_MODE_LIST, state));
+}
+
+void MainFrame::onCommand(int id) {
+    using namespace cmd;
+    // A command that is grey does nothing, even when its key is pressed.
+    if (!commandEnabled(id, frameState())) {
+        return;
+    }
+    switch (id) {
+    case ID_NEW_DOWNLOAD:
+        newDownload();
+        break;
+    case ID_APP_EXIT:
+        close();
+        break;
+    case ID_VIEW_PROJECT_BAR:
+        projectBar_->toggle();
+        break;
+    case ID_VIEW_OUTPUT_BAR:
+        outputBar_->toggle();
+        break;
+    case ID_VIEW_ANCHOR_BAR:
+        collectionBar_->toggle();
+        break;
+    case ID_HELP_TOPICS:
+        // A missing book or no opener: nothing is reported.
+        opener_(QString::fromStdString(executableFolder()) + QStringLiteral("/topics.chm"));
+        break;
+    case ID_SESSION_REFRESH:
+        sessionRefresh();
+        break;
+    default:
+        break;
+    }
+    updateCommands();
+}
+
+void MainFrame::pickWorkMode(int mode) {
+    system_.APP_WORK_MODE = mode;
+    collectionBar_->setVisible(mode == 0);
+    centralWidget()->setFocus();
+    updateCommands();
+}
+
+void MainFrame::newDownload() {
+    QuickStartDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    system_.APP_WORK_MODE = 1;
+    startAutoDownload(dialog.rootUrl(), jobPathFromSavePath(dialog.savePath()));
+}
+
+bool MainFrame::startAutoDownload(const std::string& rootUrl, const std::string& jobPath) {
+    if (DesktopSession* current = sessions_.current()) {
+        current->session().disableProgress();
+    }
+    clearGrid();
+    {
+        SentCallGate::UiWait wait(gate_);
+        sessions_.clear();
+    }
+    auto session = std::make_unique<DesktopSession>(&host_);
+    const DesktopSession::StartResult result =
+        session->start(rootUrl, jobPath, workerThreadCount(system_));
+    if (result == DesktopSession::StartResult::ProjectBusy) {
+        showMessage(
+            "Another run is working on this project (" +
+                (session->lockHolder().empty() ? std::string("unknown") : session->lockHolder()) +
+                "): " + jobPath,
+            MessageIcon::Exclamation);
+        return false;
+    }
+    if (result == DesktopSession::StartResult::NoThread) {
+        showMessage("The download could not start a thread.", MessageIcon::Error);
+        return false;
+    }
+    DesktopSession& started = sessions_.add(std::move(session));
+    started.session().enableProgress();
+    started.session().resumeAll();
+    sessions_.setCurrent(&started);
+    return true;
+}
+
+void MainFrame::sessionRefresh() {
+    DesktopSession* current = sessions_.current();
+    if (current == nullptr) {
+        return;
+    }
+    current->session().pauseAll();
+    QPointer<MainFrame> self(this);
+    TWebSession* session = &current->session();
+    QTimer::singleShot(SESSION_REFRESH_PAUSE_MS, this, [this, session] {
+        // Only when the session is still one of this run's.
+        if (sessions_.find(session) != nullptr) {
+            session->resumeAll();
+        }
+    });
+}
+
+void MainFrame::clearGrid() {
+    if (ProgressGrid* grid = host_.progressGrid()) {
+        grid->clearRows();
+    }
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+    if (sessions_.empty()) {
+        event->accept();
+        return;
+    }
+    if (sessions_.anyWorking()) {
+        const auto answer =
+            QMessageBox::question(this, uiText(u"APP_TITLE"), uiText(u"CLOSE_QUESTION"),
+                                  QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok) {
+            event->ignore();
+            return;
+        }
+    }
+    {
+        SentCallGate::UiWait wait(gate_);
+        for (const auto& session : sessions_.sessions()) {
+            session->closeForExit();
+        }
+    }
+    clearGrid();
+    sessions_.setCurrent(nullptr);
+    event->accept();
+}
+
+void MainFrame::showMessage(const std::string& text, MessageIcon icon) {
+    QMessageBox box(boxIcon(icon), uiText(u"APP_TITLE"), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainFrame::auditPages(std::vector<std::string>&) {}
+
+void MainFrame::convertSession(const std::string&, bool) {
+    clearGrid();
+}
+
+void MainFrame::removeSessionItem(TWebSession& session) {
+    DesktopSession* desktop = sessions_.find(&session);
+    if (desktop == nullptr) {
+        return;
+    }
+    desktop->markEnded();
+    if (sessions_.current() == desktop) {
+        sessions_.setCurrent(nullptr);
+    }
+}
+
+void MainFrame::openWithDesktop(const std::string& path) {
+    opener_(QString::fromStdString(path));
+}
+
+bool MainFrame::countdown(int32_t) {
+    return false;
+}
+
+void MainFrame::beep() {
+    QApplication::beep();
+}
+
+} // namespace lumetta::ui

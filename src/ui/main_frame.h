@@ -1,0 +1,108 @@
+// The main window: menus and keys, the main toolbar with the work-mode
+// selector, the status bar, the three dock bars (project, output,
+// collection), the client area, and the sessions of the run.
+//
+// The frame is also the DesktopWindows of the engine's requests (shown
+// through QtSessionHost) and carries out the commands on sessions: starting
+// a download, pausing and resuming the current session, stopping one
+// worker, cancelling, and the close of the program.
+//
+// User-interface thread only.
+#pragma once
+
+#include "job/download_options.h"
+#include "job/system_options.h"
+#include "ui/command_rules.h"
+#include "ui/qt_session_host.h"
+#include "ui/sent_call_gate.h"
+#include "ui/session_list.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QTimer;
+
+namespace lumetta::ui {
+
+class DockBar;
+class WorkModeSelector;
+
+class MainFrame : public QMainWindow, public DesktopWindows {
+    Q_OBJECT
+public:
+    // The frame edits the process-wide option records in place.
+    MainFrame(DownloadOptions& download, SystemOptions& system, QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    // Starts an auto-mode download of `rootUrl` into the job at `jobPath`
+    // (already validated): the sessions of the run are replaced by the new
+    // one, which becomes the current session. False, with a message shown,
+    // when it could not start.
+    bool startAutoDownload(const std::string& rootUrl, const std::string& jobPath);
+
+    SessionList& sessions() { return sessions_; }
+    SentCallGate& gate() { return gate_; }
+    QtSessionHost& host() { return host_; }
+    QAction* action(int id) const { return actions_.value(id); }
+    DockBar* projectBar() const { return projectBar_; }
+    DockBar* outputBar() const { return outputBar_; }
+    DockBar* collectionBar() const { return collectionBar_; }
+    WorkModeSelector* workModeSelector() const { return workModeSelector_; }
+    FrameState frameState() const;
+    // Applies the enabling and check rules to every command now (the frame
+    // also does this on a timer while idle).
+    void updateCommands();
+
+    // The desktop's opener for files and web pages; tests replace it.
+    void setOpener(std::function<void(const QString&)> opener) { opener_ = std::move(opener); }
+
+    // DesktopWindows
+    void showMessage(const std::string& text, MessageIcon icon) override;
+    void auditPages(std::vector<std::string>& pageLinks) override;
+    void convertSession(const std::string& jobPath, bool epub) override;
+    void removeSessionItem(TWebSession& session) override;
+    void openWithDesktop(const std::string& path) override;
+    bool countdown(int32_t seconds) override;
+    void beep() override;
+
+signals:
+    // A conversion log has closed (after the grid was cleared).
+    void conversionFinished(const QString& jobPath);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createBars();
+    QAction* addCommand(int id, const QString& caption, const QList<QKeySequence>& keys = {});
+    void onCommand(int id);
+    void pickWorkMode(int mode);
+    void newDownload();
+    void sessionRefresh();
+    void clearGrid();
+
+    DownloadOptions& download_;
+    SystemOptions& system_;
+    SentCallGate gate_;
+    SessionList sessions_;
+    QtSessionHost host_;
+    QHash<int, QAction*> actions_;
+    DockBar* projectBar_ = nullptr;
+    DockBar* outputBar_ = nullptr;
+    DockBar* collectionBar_ = nullptr;
+    WorkModeSelector* workModeSelector_ = nullptr;
+    QLabel* message_ = nullptr;
+    QTimer* idleTimer_ = nullptr;
+    std::function<void(const QString&)> opener_;
+};
+
+} // namespace lumetta::ui
