@@ -37,19 +37,10 @@ struct ConnectResult {
 
 enum ConnectTestResult : int32_t {
     CONNECT_MEASURED = 0,
-    CONNECT_URL_FAILED = 1,     // string 131
-    CONNECT_SESSION_FAILED = 2, // string 132
-    CONNECT_FILE_FAILED = 3,    // string 133
+    CONNECT_URL_FAILED = 1,     // the URL could not be opened
+    CONNECT_SESSION_FAILED = 2, // no HTTP session could be opened
+    CONNECT_FILE_FAILED = 3,    // the temporary file could not be created
 };
-
-inline constexpr std::string_view CONNECT_URL_FAILED_MESSAGE =
-    "Open URL failure,maybe it is invalid.";
-inline constexpr std::string_view CONNECT_SESSION_FAILED_MESSAGE =
-    "Internet environment initializtion has failed,maybe you need to check internet "
-    "configaration in your system, or check whether your computer correctly link internet.";
-inline constexpr std::string_view CONNECT_FILE_FAILED_MESSAGE =
-    "Create buffer file failed, Maybe there is  notenough space on you system disk  ,Or you "
-    "are not allowed to write disk.";
 
 // The used time when the body arrived within one millisecond.
 inline constexpr uint32_t MIN_USED_TIME_MS = 10;

@@ -33,7 +33,7 @@ int runDesktopProgram(QApplication& app) {
 
     int code = 0;
     {
-        MainFrame frame(*store.downloadOptions(), *store.systemOptions());
+        MainFrame frame(*store.downloadOptions(), *store.systemOptions(), profile);
         frame.resize(CREATED_WINDOW_SIZE);
         if (QScreen* screen = frame.screen()) {
             frame.setGeometry(placeMainWindow(screen->geometry(), frame.size()));

@@ -1,8 +1,10 @@
 #include "ui/main_frame.h"
 
+#include "ui/auto_download_dialog.h"
+#include "ui/collection_download_dialog.h"
 #include "ui/command_ids.h"
 #include "ui/dock_bar.h"
-#include "ui/quick_start_dialog.h"
+#include "ui/new_download_wizard.h"
 #include "ui/string_table.h"
 #include "ui/work_mode_selector.h"
 
@@ -70,9 +72,10 @@ QWidget* makePanel(const QString& title, QWidget* parent) {
 
 } // namespace
 
-MainFrame::MainFrame(DownloadOptions& download, SystemOptions& system, QWidget* parent)
-    : QMainWindow(parent), download_(download), system_(system), gate_(this), host_(gate_, *this),
-      opener_([](const QString& target) {
+MainFrame::MainFrame(DownloadOptions& download, SystemOptions& system, Profile& profile,
+                     QWidget* parent)
+    : QMainWindow(parent), download_(download), system_(system), profile_(profile), gate_(this),
+      host_(gate_, *this), opener_([](const QString& target) {
           const QUrl url =
               target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
           QDesktopServices::openUrl(url);
@@ -179,6 +182,7 @@ void MainFrame::createMenus() {
     start->addSeparator();
     start->addAction(action(ID_APP_EXIT));
     QMenu* options = menuBar()->addMenu(uiText(u"MENU_OPTIONS"));
+    optionsMenu_ = options;
     options->addAction(action(ID_GENERAL_OPTIONS));
     options->addAction(action(ID_DOWNLOAD_OPTIONS));
     QMenu* view = menuBar()->addMenu(uiText(u"MENU_VIEW"));
@@ -311,12 +315,50 @@ void MainFrame::pickWorkMode(int mode) {
 }
 
 void MainFrame::newDownload() {
-    QuickStartDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (system_.USE_WARZARD == 1) {
+        runWizard();
         return;
     }
-    system_.APP_WORK_MODE = 1;
-    startAutoDownload(dialog.rootUrl(), jobPathFromSavePath(dialog.savePath()));
+    if (workModeSelector_->mode() == 1) {
+        system_.APP_WORK_MODE = 1;
+        runAutoDialog();
+        return;
+    }
+    system_.APP_WORK_MODE = 0;
+    runCollectionDialog();
+}
+
+void MainFrame::runAutoDialog() {
+    AutoDownloadDialog dialog(
+        profile_, optionsMenu_, QString(),
+        [this](const std::string& url, const std::string& jobPath) {
+            return startAutoDownload(url, jobPath);
+        },
+        this);
+    dialog.exec();
+}
+
+void MainFrame::runCollectionDialog() {
+    // Collecting pages arrives with the embedded browser: until then the
+    // collection is empty, which the dialog refuses with its message.
+    CollectionDownloadDialog dialog(download_, 0, optionsMenu_, {}, this);
+    dialog.exec();
+}
+
+void MainFrame::runWizard() {
+    NewDownloadPage::Hooks hooks;
+    hooks.modeChanged = [this](int mode) {
+        workModeSelector_->list()->setCurrentIndex(mode);
+        pickWorkMode(mode);
+    };
+    auto* first = new NewDownloadPage(system_, profile_, {}, QString(), hooks);
+    NewDownloadWizard wizard(
+        system_, first, {},
+        [this](int mode, const std::string& url, const std::string& jobPath) {
+            return mode == 1 && startAutoDownload(url, jobPath);
+        },
+        this);
+    wizard.exec();
 }
 
 bool MainFrame::startAutoDownload(const std::string& rootUrl, const std::string& jobPath) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "job/download_options.h"
+#include "job/profile.h"
 #include "job/system_options.h"
 #include "ui/command_rules.h"
 #include "ui/qt_session_host.h"
@@ -24,6 +25,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QLabel;
 class QTimer;
 
@@ -35,8 +37,10 @@ class WorkModeSelector;
 class MainFrame : public QMainWindow, public DesktopWindows {
     Q_OBJECT
 public:
-    // The frame edits the process-wide option records in place.
-    MainFrame(DownloadOptions& download, SystemOptions& system, QWidget* parent = nullptr);
+    // The frame edits the process-wide option records in place; `profile`
+    // keeps the URL histories of its boxes.
+    MainFrame(DownloadOptions& download, SystemOptions& system, Profile& profile,
+              QWidget* parent = nullptr);
     ~MainFrame() override;
 
     // Starts an auto-mode download of `rootUrl` into the job at `jobPath`
@@ -87,11 +91,16 @@ private:
     void onCommand(int id);
     void pickWorkMode(int mode);
     void newDownload();
+    void runWizard();
+    void runAutoDialog();
+    void runCollectionDialog();
     void sessionRefresh();
     void clearGrid();
 
     DownloadOptions& download_;
     SystemOptions& system_;
+    Profile& profile_;
+    QMenu* optionsMenu_ = nullptr;
     SentCallGate gate_;
     SessionList sessions_;
     QtSessionHost host_;

@@ -2,6 +2,7 @@
 // program with idle, paused and running sessions.
 #include "job/download_history.h"
 #include "job/download_options.h"
+#include "job/profile_memory.h"
 #include "job/system_options.h"
 #include "ui/command_ids.h"
 #include "ui/command_rules.h"
@@ -107,7 +108,7 @@ private slots:
         SystemOptions system;
         system.APP_WORK_MODE = 1;
         DownloadOptions download;
-        MainFrame frame(download, system);
+        MainFrame frame(download, system, profile_);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QVERIFY(!frame.collectionBar()->isVisible());
@@ -140,7 +141,7 @@ private slots:
     void aCurrentSessionGreysNewDownloadAndTheSelector() {
         SystemOptions system;
         DownloadOptions download;
-        MainFrame frame(download, system);
+        MainFrame frame(download, system, profile_);
         DesktopSession& session =
             frame.sessions().add(std::make_unique<DesktopSession>(&frame.host()));
         session.session().setState(STATE_PAUSED);
@@ -160,7 +161,7 @@ private slots:
     void closingWithIdleSessionsAsksNothingButKeepsTheirJobs() {
         SystemOptions system;
         DownloadOptions download;
-        auto frame = std::make_unique<MainFrame>(download, system);
+        auto frame = std::make_unique<MainFrame>(download, system, profile_);
         frame->show();
         QTemporaryDir project;
         const std::string jobPath = project.path().toStdString() + "/site/site_WEB_SRC/site.job";
@@ -188,7 +189,7 @@ private slots:
     void closingWithAPausedSessionAsksAndCancelKeepsItRunning() {
         SystemOptions system;
         DownloadOptions download;
-        MainFrame frame(download, system);
+        MainFrame frame(download, system, profile_);
         frame.show();
         QTemporaryDir project;
         const std::string jobPath =
@@ -216,6 +217,7 @@ private slots:
 
 private:
     QTemporaryDir home_;
+    MemoryProfile profile_;
 };
 
 QTEST_MAIN(MainFrameTest)

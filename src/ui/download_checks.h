@@ -1,0 +1,35 @@
+// The checks every new-download route makes before it starts, with their
+// messages and focus rules, and the job file dialog of the "..." buttons.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QLineEdit;
+class QWidget;
+
+namespace lumetta::ui {
+
+class HistoryComboBox;
+
+// The URL box's text, trimmed and normalised (validateRootUrl), which the
+// box then shows; on failure
+// "Please input valid URL!" is shown, the focus goes to the box and false
+// is returned.
+bool checkRootUrl(QWidget* dialog, HistoryComboBox* box, std::string& url);
+
+// The save edit's text, trimmed (validateSavePath); a file at that path is
+// deleted. On failure "Please select directory to save task file!" is
+// shown, the focus goes to the edit and false is returned.
+bool checkSavePath(QWidget* dialog, QLineEdit* edit, std::string& path);
+
+// The job file dialog: asks for a file to save the job in, starting from
+// `current`; ".job" is appended when the chosen name does not end with it
+// (any letter case). Empty when cancelled.
+QString askJobFile(QWidget* dialog, const QString& current);
+
+// `name` with ".job" appended unless it already ends with it.
+QString withJobExtension(const QString& name);
+
+} // namespace lumetta::ui
