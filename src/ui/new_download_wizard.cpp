@@ -219,8 +219,11 @@ NewDownloadWizard::NewDownloadWizard(SystemOptions& system, NewDownloadPage* fir
 }
 
 void NewDownloadWizard::accept() {
-    // The last page stores its options before the start (validatePage ran
-    // already when Finish was pressed).
+    // Finish: the page shown stores its choices (the first page keeps its
+    // URL and save path) before the start.
+    if (!validateCurrentPage()) {
+        return;
+    }
     std::string url = first_->rootUrl();
     if (first_->mode() == 1 && !validateRootUrl(url)) {
         return;
