@@ -107,18 +107,18 @@ void PageSelectionDialog::fill() {
 }
 
 void PageSelectionDialog::deleteChecked() {
-    QListWidget* list = form_->pageList1032;
+    const QListWidget* list = form_->pageList1032;
     std::vector<std::string> kept;
-    kept.reserve(pageLinks_.size());
+    bool removed = false;
     for (std::size_t i = 0; i < pageLinks_.size(); ++i) {
         const QListWidgetItem* item = list->item(static_cast<int>(i));
-        if (item == nullptr || item->checkState() != Qt::Checked) {
-            kept.push_back(std::move(pageLinks_[i]));
+        if (item != nullptr && item->checkState() == Qt::Checked) {
+            removed = true;
+            continue;
         }
+        kept.push_back(pageLinks_[i]);
     }
-    if (kept.size() == pageLinks_.size()) {
-        // Nothing was checked: the lines moved into `kept` go back as they were.
-        pageLinks_ = std::move(kept);
+    if (!removed) {
         return;
     }
     pageLinks_ = std::move(kept);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using lumetta::ChmConversionHost;
@@ -130,26 +131,71 @@ private slots:
         QVERIFY(returned.load());
     }
 
-    // The CHM conversion of a job without records: the three progress
-    // texts, then the dialog closes; no project file and no book remain.
-    void jobWithoutRecords() {
+    // Conversions that make no book: a missing job shows nothing, a job
+    // without records shows the progress texts; either way the dialog
+    // closes by itself and leaves nothing in the source folder.
+    void conversionsThatMakeNoBook_data() {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList chmTexts = {"Create HHC File...", "Create HHK File...",
+                                      "Create HHP File..."};
+        QTest::newRow("CHM, no job path") << "chm"
+                                          << "" << QStringList{};
+        QTest::newRow("CHM, missing job") << "chm"
+                                          << "missing.job" << QStringList{};
+        QTest::newRow("CHM, no records") << "chm"
+                                         << "site.job" << chmTexts;
+        QTest::newRow("EPUB, no records") << "epub"
+                                          << "site.job" << QStringList{"Create EPUB File..."};
+    }
+    void conversionsThatMakeNoBook() {
+        QFETCH(QString, book);
+        QFETCH(QString, job);
+        QFETCH(QStringList, shown);
         lumetta::testing::TestTempFolder folder;
         const std::filesystem::path source = folder.path() / "site" / "site_WEB_SRC";
         std::filesystem::create_directories(source);
-        const std::string jobPath = (source / "site.job").string();
-        lumetta::JobFileContents job;
-        job.root = "http://a.example/index.html";
-        QVERIFY(lumetta::WriteJobFile(jobPath, job));
+        lumetta::JobFileContents records;
+        records.root = "http://a.example/index.html";
+        QVERIFY(lumetta::WriteJobFile((source / "site.job").string(), records));
+        const std::string jobPath = job.isEmpty() ? "" : (source / job.toStdString()).string();
 
-        ConversionLogDialog dialog(ConversionLogDialog::chmConversion(jobPath));
+        ConversionLogDialog dialog(book == "chm" ? ConversionLogDialog::chmConversion(jobPath)
+                                                 : ConversionLogDialog::epubConversion(jobPath));
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-        QCOMPARE(lines(dialog),
-                 (QStringList{"Create HHC File...", "Create HHK File...", "Create HHP File..."}));
+        QCOMPARE(lines(dialog), shown);
         QStringList left;
         for (const auto& entry : std::filesystem::directory_iterator(source)) {
             left.append(QString::fromStdString(entry.path().filename().string()));
         }
         QCOMPARE(left, QStringList{"site.job"});
+    }
+
+    // A job with one page becomes a book: the progress texts come first,
+    // the compiler's lines after them, and only the book is left beside
+    // the job.
+    void jobWithAPageBecomesABook() {
+        lumetta::testing::TestTempFolder folder;
+        const std::filesystem::path source = folder.path() / "site" / "site_WEB_SRC";
+        std::filesystem::create_directories(source / "a.example");
+        std::ofstream(source / "a.example" / "index.html")
+            << "<html><head><title>Index</title></head><body><p>Hello</p></body></html>";
+        lumetta::JobFileContents job;
+        job.root = "http://a.example/index.html";
+        job.done = {"http://a.example/index.html"};
+        const std::string jobPath = (source / "site.job").string();
+        QVERIFY(lumetta::WriteJobFile(jobPath, job));
+
+        ConversionLogDialog dialog(ConversionLogDialog::chmConversion(jobPath));
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        const QStringList shown = lines(dialog);
+        QCOMPARE(shown.mid(0, 3),
+                 (QStringList{"Create HHC File...", "Create HHK File...", "Create HHP File..."}));
+        QVERIFY(std::filesystem::is_regular_file(source / "site.chm"));
+        for (const auto& entry : std::filesystem::directory_iterator(source)) {
+            QVERIFY2(!entry.path().filename().string().starts_with("~"), entry.path().c_str());
+        }
     }
 };
 
