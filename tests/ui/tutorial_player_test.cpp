@@ -51,8 +51,13 @@ private slots:
         QSize shownArea;
         QString shownText;
         QTimer::singleShot(0, [&] {
-            auto* shown = qobject_cast<TutorialPlayer*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* shown = qobject_cast<TutorialPlayer*>(modal);
             if (shown == nullptr) {
+                // Not the player (a message box): close it, the checks below fail.
+                if (modal != nullptr) {
+                    modal->close();
+                }
                 return;
             }
             shownTitle = shown->windowTitle();
@@ -76,8 +81,14 @@ private slots:
         QString message;
         bool playerShown = true;
         QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(modal);
             if (box == nullptr) {
+                // Not the message (the player itself): close it, the checks
+                // below fail.
+                if (modal != nullptr) {
+                    modal->close();
+                }
                 return;
             }
             message = box->text();
