@@ -1,10 +1,10 @@
 #include "ui/dock_bar.h"
 
+#include "ui/icons.h"
 #include "ui/string_table.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 
 namespace lumetta::ui {
@@ -22,7 +22,7 @@ QWidget* makeCaptionStrip(DockBar* bar, const QString& caption) {
     auto* hide = new QToolButton(strip);
     hide->setObjectName(QStringLiteral("hideBar"));
     hide->setAutoRaise(true);
-    hide->setIcon(bar->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    hide->setIcon(hideBarIcon());
     hide->setIconSize(QSize(13, 13));
     hide->setToolTip(uiText(u"HIDE_BAR"));
     QObject::connect(hide, &QToolButton::clicked, bar, &QDockWidget::hide);

@@ -1,14 +1,30 @@
 #include "ui/main_frame.h"
 
+#include "ui/about_dialog.h"
 #include "ui/auto_download_dialog.h"
 #include "ui/collection_download_dialog.h"
 #include "ui/command_ids.h"
+#include "ui/conversion_log_dialog.h"
+#include "ui/countdown_dialog.h"
 #include "ui/dock_bar.h"
+#include "ui/icons.h"
+#include "ui/keyboard_indicators.h"
 #include "ui/new_download_wizard.h"
+#include "ui/output_bar_height.h"
+#include "ui/page_selection_dialog.h"
+#include "ui/product_links.h"
+#include "ui/progress_grid_model.h"
+#include "ui/progress_grid_view.h"
+#include "ui/recent_download_dialog.h"
 #include "ui/string_table.h"
+#include "ui/task_control_strip.h"
+#include "ui/tutorial_player.h"
 #include "ui/work_mode_selector.h"
+#include "ui/workspace_bar.h"
+#include "ui/workspace_tree.h"
 
 #include "engine/download_target.h"
+#include "job/download_history.h"
 #include "job/job_path.h"
 #include "job/system_options.h"
 #include "platform/executable_folder.h"
@@ -81,6 +97,10 @@ MainFrame::MainFrame(DownloadOptions& download, SystemOptions& system, Profile& 
           QDesktopServices::openUrl(url);
       }) {
     setWindowTitle(uiText(u"APP_TITLE"));
+    setWindowIcon(appIcon());
+    gridModel_ = new ProgressGridModel(gate_, this);
+    gridModel_->setSessionCheck([this] { return sessions_.current() != nullptr; });
+    host_.setProgressGrid(gridModel_);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
     createActions();
     createMenus();
@@ -94,7 +114,12 @@ MainFrame::MainFrame(DownloadOptions& download, SystemOptions& system, Profile& 
     pad->setBackgroundRole(QPalette::Base);
     setCentralWidget(pad);
 
-    connect(&sessions_, &SessionList::currentChanged, this, [this] { updateCommands(); });
+    connect(&sessions_, &SessionList::currentChanged, this, [this](DesktopSession* current) {
+        TWebSession* session = current != nullptr ? &current->session() : nullptr;
+        workspaceTree()->setCurrentSession(session);
+        taskControlStrip()->setCurrentSession(session);
+        updateCommands();
+    });
     idleTimer_ = new QTimer(this);
     connect(idleTimer_, &QTimer::timeout, this, &MainFrame::updateCommands);
     idleTimer_->start(IDLE_UPDATE_MS);
@@ -209,11 +234,19 @@ void MainFrame::createToolBar() {
     QToolBar* bar = addToolBar(QString());
     bar->setObjectName(QStringLiteral("mainToolBar"));
     bar->setMovable(false);
-    bar->setIconSize(QSize(30, 33));
+    bar->setIconSize(TOOLBAR_IMAGE_SIZE);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (int id : {ID_NEW_DOWNLOAD, ID_RECENT_DOWNLOAD, ID_GENERAL_OPTIONS, ID_DOWNLOAD_OPTIONS,
-                   ID_ONLINE_TUTORIAL, ID_SESSION_REFRESH}) {
+    const std::pair<int, ToolbarImage> buttons[] = {
+        {ID_NEW_DOWNLOAD, ToolbarImage::NewDownload},
+        {ID_RECENT_DOWNLOAD, ToolbarImage::RecentDownload},
+        {ID_GENERAL_OPTIONS, ToolbarImage::GeneralOptions},
+        {ID_DOWNLOAD_OPTIONS, ToolbarImage::DownloadOptions},
+        {ID_ONLINE_TUTORIAL, ToolbarImage::OnlineTutorial},
+        {ID_SESSION_REFRESH, ToolbarImage::SessionRefresh},
+    };
+    for (const auto& [id, image] : buttons) {
         QAction* command = action(id);
+        command->setIcon(toolbarIcon(image));
         if (command->text().isEmpty()) {
             command->setText(commandTip(id).trimmed());
         }
@@ -228,6 +261,7 @@ void MainFrame::createStatusBar() {
     message_ = new QLabel(uiText(u"READY"), this);
     message_->setObjectName(QStringLiteral("messagePane"));
     statusBar()->addWidget(message_, 1);
+    statusBar()->addPermanentWidget(new KeyboardIndicators(this));
 }
 
 void MainFrame::createBars() {
@@ -237,6 +271,20 @@ void MainFrame::createBars() {
                              Qt::BottomDockWidgetArea, this);
     collectionBar_ = new DockBar(uiText(u"BAR_COLLECTION"), cmd::ID_COLLECTION_BAR, QSize(250, 200),
                                  Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, this);
+    workspace_ = new WorkspaceBar(projectBar_);
+    projectBar_->setContent(workspace_);
+    workspace_->followDock(projectBar_);
+    gridView_ = new ProgressGridView(*gridModel_, outputBar_);
+    outputBar_->setContent(gridView_);
+    connect(workspaceTree(), &WorkspaceTree::sessionPicked, this, &MainFrame::pickSession);
+    connect(taskControlStrip(), &TaskControlStrip::resumeRequested, this,
+            [](TWebSession* session) { session->resumeAll(); });
+    connect(taskControlStrip(), &TaskControlStrip::suspendRequested, this,
+            [](TWebSession* session) { session->pauseAll(); });
+    connect(taskControlStrip(), &TaskControlStrip::cancelRequested, this,
+            [this] { cancelCurrentSession(); });
+    connect(gridView_, &ProgressGridView::rowCommand, this, &MainFrame::rowCommand);
+
     auto* panels = new QSplitter(Qt::Vertical, collectionBar_);
     panels->addWidget(makePanel(uiText(u"PANEL_RESOURCE_COLLECTION"), panels));
     panels->addWidget(makePanel(uiText(u"PANEL_URL_LIST"), panels));
@@ -247,7 +295,7 @@ void MainFrame::createBars() {
     addDockWidget(Qt::BottomDockWidgetArea, outputBar_);
     addDockWidget(Qt::RightDockWidgetArea, collectionBar_);
     resizeDocks({projectBar_, collectionBar_}, {150, 250}, Qt::Horizontal);
-    resizeDocks({outputBar_}, {100}, Qt::Vertical);
+    resizeDocks({outputBar_}, {outputBarHeight(system_.THREAD_NUM)}, Qt::Vertical);
     collectionBar_->setVisible(system_.APP_WORK_MODE == 0);
 }
 
@@ -270,6 +318,16 @@ void MainFrame::updateCommands() {
         }
     }
     workModeSelector_->setEnabled(commandEnabled(cmd::ID_WORK_MODE_LIST, state));
+    DesktopSession* current = sessions_.current();
+    taskControlStrip()->refreshLooks(current != nullptr ? &current->session() : nullptr);
+}
+
+WorkspaceTree* MainFrame::workspaceTree() const {
+    return workspace_->tree();
+}
+
+TaskControlStrip* MainFrame::taskControlStrip() const {
+    return workspace_->strip();
 }
 
 void MainFrame::onCommand(int id) {
@@ -293,6 +351,22 @@ void MainFrame::onCommand(int id) {
         break;
     case ID_VIEW_ANCHOR_BAR:
         collectionBar_->toggle();
+        break;
+    case ID_RECENT_DOWNLOAD:
+        RecentDownloadDialog(DownloadHistory::instance(), this).exec();
+        break;
+    case ID_HELP_TUTORIAL:
+        TutorialPlayer(2, this).exec();
+        break;
+    case ID_CHECK_UPDATES:
+        opener_(ProductLinks::fromProfile(profile_).webPageUrl().toString());
+        break;
+    case ID_APP_ABOUT:
+        AboutDialog(ProductLinks::fromProfile(profile_), this).exec();
+        break;
+    case ID_ONLINE_TUTORIAL:
+        // Shown by the desktop's browser until the program has its own.
+        opener_(ProductLinks::fromProfile(profile_).onlineTutorialUrl().toString());
         break;
     case ID_HELP_TOPICS:
         // A missing book or no opener: nothing is reported.
@@ -389,6 +463,7 @@ bool MainFrame::startAutoDownload(const std::string& rootUrl, const std::string&
     started.session().enableProgress();
     started.session().resumeAll();
     sessions_.setCurrent(&started);
+    workspaceTree()->addSessionItem(&started.session(), started.projectName());
     return true;
 }
 
@@ -409,8 +484,76 @@ void MainFrame::sessionRefresh() {
 }
 
 void MainFrame::clearGrid() {
-    if (ProgressGrid* grid = host_.progressGrid()) {
-        grid->clearRows();
+    gridModel_->clearRows();
+    gridModel_->drain();
+}
+
+void MainFrame::pickSession(TWebSession* session) {
+    DesktopSession* picked = sessions_.find(session);
+    if (picked == nullptr || picked == sessions_.current()) {
+        return;
+    }
+    if (DesktopSession* current = sessions_.current()) {
+        clearGrid();
+        current->session().disableProgress();
+        gridModel_->setRows(workerThreadCount(system_));
+    }
+    sessions_.setCurrent(picked);
+    picked->session().enableProgress();
+}
+
+bool MainFrame::cancelCurrentSession() {
+    DesktopSession* current = sessions_.current();
+    if (current == nullptr) {
+        return false;
+    }
+    const auto answer = QMessageBox::question(this, uiText(u"APP_TITLE"), uiText(u"CLOSE_QUESTION"),
+                                              QMessageBox::Ok | QMessageBox::Cancel);
+    // The session may have ended while the question was open.
+    if (answer != QMessageBox::Ok || sessions_.current() != current) {
+        return false;
+    }
+    bool cancelled = false;
+    {
+        SentCallGate::UiWait wait(gate_);
+        cancelled = current->cancel();
+    }
+    if (!cancelled) {
+        return false;
+    }
+    workspaceTree()->removeSessionItem(&current->session());
+    sessions_.setCurrent(nullptr);
+    clearGrid();
+    return true;
+}
+
+void MainFrame::rowCommand(int commandId, int row) {
+    DesktopSession* current = sessions_.current();
+    const auto* owner = static_cast<const TWebTask*>(gridModel_->ownerOfRow(row));
+    if (current == nullptr || owner == nullptr) {
+        return;
+    }
+    // Workers are deleted on this thread only, so a worker recorded in a
+    // row is alive here.
+    auto* worker = const_cast<TWebTask*>(owner);
+    switch (commandId) {
+    case GRID_PAUSE_DOWNLOAD:
+        if (worker->getState() == STATE_RUNNING) {
+            worker->pause();
+        }
+        break;
+    case GRID_RESUME_DOWNLOAD:
+        if (worker->getState() == STATE_PAUSED) {
+            worker->resume();
+        }
+        break;
+    case GRID_STOP_DOWNLOAD:
+        if (worker->getState() == STATE_RUNNING) {
+            current->session().requestRowStop(*worker);
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -445,10 +588,21 @@ void MainFrame::showMessage(const std::string& text, MessageIcon icon) {
     box.exec();
 }
 
-void MainFrame::auditPages(std::vector<std::string>&) {}
+void MainFrame::auditPages(std::vector<std::string>& pageLinks) {
+    PageSelectionDialog dialog(pageLinks, download_.ENABLE_EDIT, this);
+    dialog.exec();
+}
 
-void MainFrame::convertSession(const std::string&, bool) {
+void MainFrame::convertSession(const std::string& jobPath, bool epub) {
+    {
+        ConversionLogDialog dialog(
+            epub ? ConversionLogDialog::epubConversion(jobPath)
+                 : ConversionLogDialog::chmConversion(jobPath),
+            epub ? uiText(u"CONVERSION_EPUB_TITLE") : uiText(u"CONVERSION_CHM_TITLE"), this);
+        dialog.exec();
+    }
     clearGrid();
+    emit conversionFinished(QString::fromStdString(jobPath));
 }
 
 void MainFrame::removeSessionItem(TWebSession& session) {
@@ -457,6 +611,7 @@ void MainFrame::removeSessionItem(TWebSession& session) {
         return;
     }
     desktop->markEnded();
+    workspaceTree()->removeSessionItem(&session);
     if (sessions_.current() == desktop) {
         sessions_.setCurrent(nullptr);
     }
@@ -466,8 +621,9 @@ void MainFrame::openWithDesktop(const std::string& path) {
     opener_(QString::fromStdString(path));
 }
 
-bool MainFrame::countdown(int32_t) {
-    return false;
+bool MainFrame::countdown(int32_t seconds) {
+    CountdownDialog dialog(uiText(164), seconds, this);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void MainFrame::beep() {

@@ -32,7 +32,12 @@ class QTimer;
 namespace lumetta::ui {
 
 class DockBar;
+class ProgressGridModel;
+class ProgressGridView;
+class TaskControlStrip;
 class WorkModeSelector;
+class WorkspaceBar;
+class WorkspaceTree;
 
 class MainFrame : public QMainWindow, public DesktopWindows {
     Q_OBJECT
@@ -57,6 +62,19 @@ public:
     DockBar* outputBar() const { return outputBar_; }
     DockBar* collectionBar() const { return collectionBar_; }
     WorkModeSelector* workModeSelector() const { return workModeSelector_; }
+    ProgressGridModel* progressGridModel() const { return gridModel_; }
+    ProgressGridView* progressGridView() const { return gridView_; }
+    WorkspaceTree* workspaceTree() const;
+    TaskControlStrip* taskControlStrip() const;
+
+    // The cancel of the current session (the strip's cancel button): asks
+    // first; false when there was nothing to cancel or the user said no.
+    bool cancelCurrentSession();
+    // Pause, resume or stop the worker of a grid row (the row menu).
+    void rowCommand(int commandId, int row);
+    // The current session becomes `session` (picked in the workspace
+    // tree): the grid moves to it.
+    void pickSession(TWebSession* session);
     FrameState frameState() const;
     // Applies the enabling and check rules to every command now (the frame
     // also does this on a timer while idle).
@@ -96,6 +114,7 @@ private:
     void runCollectionDialog();
     void sessionRefresh();
     void clearGrid();
+    void setCurrent(DesktopSession* session);
 
     DownloadOptions& download_;
     SystemOptions& system_;
@@ -109,6 +128,9 @@ private:
     DockBar* outputBar_ = nullptr;
     DockBar* collectionBar_ = nullptr;
     WorkModeSelector* workModeSelector_ = nullptr;
+    ProgressGridModel* gridModel_ = nullptr;
+    ProgressGridView* gridView_ = nullptr;
+    WorkspaceBar* workspace_ = nullptr;
     QLabel* message_ = nullptr;
     QTimer* idleTimer_ = nullptr;
     std::function<void(const QString&)> opener_;

@@ -56,6 +56,8 @@ class DesktopDownloadTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
+        // The sample site is found through the source folder (ctest sets it).
+        QVERIFY(!qEnvironmentVariableIsEmpty("LUMETTA_TEST_SOURCE"));
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
