@@ -7,9 +7,14 @@
 #include "ui/conversion_log_dialog.h"
 #include "ui/countdown_dialog.h"
 #include "ui/dock_bar.h"
+#include "ui/download_options_page.h"
+#include "ui/file_types_page.h"
+#include "ui/general_options_page.h"
 #include "ui/icons.h"
 #include "ui/keyboard_indicators.h"
 #include "ui/new_download_wizard.h"
+#include "ui/options_sheet.h"
+#include "ui/options_wizard_page.h"
 #include "ui/output_bar_height.h"
 #include "ui/page_selection_dialog.h"
 #include "ui/product_links.h"
@@ -352,6 +357,16 @@ void MainFrame::onCommand(int id) {
     case ID_VIEW_ANCHOR_BAR:
         collectionBar_->toggle();
         break;
+    case ID_GENERAL_OPTIONS: {
+        auto sheet = OptionsSheet::general(system_, sessions_.current() != nullptr, this);
+        connect(sheet->generalPage(), &GeneralOptionsPage::threadCountChanged, this,
+                &MainFrame::followThreadCount);
+        sheet->exec();
+        break;
+    }
+    case ID_DOWNLOAD_OPTIONS:
+        OptionsSheet::download(download_, system_, this)->exec();
+        break;
     case ID_RECENT_DOWNLOAD:
         RecentDownloadDialog(DownloadHistory::instance(), this).exec();
         break;
@@ -426,12 +441,24 @@ void MainFrame::runWizard() {
         pickWorkMode(mode);
     };
     auto* first = new NewDownloadPage(system_, profile_, {}, QString(), hooks);
+    auto* general = new GeneralOptionsPage(system_, sessions_.current() != nullptr);
+    connect(general, &GeneralOptionsPage::threadCountChanged, this, &MainFrame::followThreadCount);
+    auto* download = new DownloadOptionsPage(download_, system_);
+    auto* downloadStep = new OptionsWizardPage(download);
     NewDownloadWizard wizard(
-        system_, first, {},
+        system_, first,
+        {new OptionsWizardPage(general), downloadStep,
+         new OptionsWizardPage(new FileTypesPage(download_, true))},
         [this](int mode, const std::string& url, const std::string& jobPath) {
             return mode == 1 && startAutoDownload(url, jobPath);
         },
         this);
+    // The phrase box of the download page starts from the project's URL.
+    connect(&wizard, &QWizard::currentIdChanged, this, [&wizard, first, download, downloadStep] {
+        if (wizard.currentPage() == downloadStep) {
+            download->setWizardPhrase(QString::fromStdString(first->rootUrl()));
+        }
+    });
     wizard.exec();
 }
 
@@ -486,6 +513,15 @@ void MainFrame::sessionRefresh() {
 void MainFrame::clearGrid() {
     gridModel_->clearRows();
     gridModel_->drain();
+}
+
+void MainFrame::followThreadCount(int count) {
+    // Only while no session is current: a running session keeps its rows.
+    if (sessions_.current() != nullptr) {
+        return;
+    }
+    gridModel_->setRows(count);
+    resizeDocks({outputBar_}, {outputBarHeight(system_.THREAD_NUM)}, Qt::Vertical);
 }
 
 void MainFrame::pickSession(TWebSession* session) {

@@ -114,6 +114,8 @@ private:
     void runCollectionDialog();
     void sessionRefresh();
     void clearGrid();
+    // The worker count changed in the general options.
+    void followThreadCount(int count);
     void setCurrent(DesktopSession* session);
 
     DownloadOptions& download_;

@@ -182,29 +182,6 @@ bool NewDownloadPage::validatePage() {
     return true;
 }
 
-OptionsWizardPage::OptionsWizardPage(QWidget* content, const QString& title,
-                                     const QString& subtitle, std::function<void()> open,
-                                     std::function<bool()> store, QWidget* parent)
-    : QWizardPage(parent), open_(std::move(open)), store_(std::move(store)) {
-    setTitle(title);
-    setSubTitle(subtitle);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    content->setParent(this);
-    layout->addWidget(content);
-}
-
-void OptionsWizardPage::initializePage() {
-    if (!opened_ && open_) {
-        open_();
-    }
-    opened_ = true;
-}
-
-bool OptionsWizardPage::validatePage() {
-    return !store_ || store_();
-}
-
 NewDownloadWizard::NewDownloadWizard(SystemOptions& system, NewDownloadPage* first,
                                      const QList<QWizardPage*>& optionPages, Start start,
                                      QWidget* parent)

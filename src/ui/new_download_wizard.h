@@ -82,23 +82,6 @@ private:
     bool showTestResult_ = true;
 };
 
-// A page of options inside the wizard: `open` runs when the page is first
-// shown, `store` when the user moves on (false keeps the page).
-class OptionsWizardPage : public QWizardPage {
-    Q_OBJECT
-public:
-    OptionsWizardPage(QWidget* content, const QString& title, const QString& subtitle,
-                      std::function<void()> open, std::function<bool()> store,
-                      QWidget* parent = nullptr);
-    void initializePage() override;
-    bool validatePage() override;
-
-private:
-    std::function<void()> open_;
-    std::function<bool()> store_;
-    bool opened_ = false;
-};
-
 class NewDownloadWizard : public QWizard {
     Q_OBJECT
 public:
