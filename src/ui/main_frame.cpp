@@ -444,18 +444,19 @@ void MainFrame::runWizard() {
     auto* general = new GeneralOptionsPage(system_, sessions_.current() != nullptr);
     connect(general, &GeneralOptionsPage::threadCountChanged, this, &MainFrame::followThreadCount);
     auto* download = new DownloadOptionsPage(download_, system_);
-    auto* downloadStep = new OptionsWizardPage(download);
     NewDownloadWizard wizard(
         system_, first,
-        {new OptionsWizardPage(general), downloadStep,
+        {new OptionsWizardPage(general), new OptionsWizardPage(download),
          new OptionsWizardPage(new FileTypesPage(download_, true))},
         [this](int mode, const std::string& url, const std::string& jobPath) {
             return mode == 1 && startAutoDownload(url, jobPath);
         },
         this);
-    // The phrase box of the download page starts from the project's URL.
-    connect(&wizard, &QWizard::currentIdChanged, this, [&wizard, first, download, downloadStep] {
-        if (wizard.currentPage() == downloadStep) {
+    // The phrase box of the download page starts from the project's URL,
+    // which the first page has kept once the wizard has left it (before the
+    // download page first opens).
+    connect(&wizard, &QWizard::currentIdChanged, this, [&wizard, first, download] {
+        if (wizard.currentPage() != first) {
             download->setWizardPhrase(QString::fromStdString(first->rootUrl()));
         }
     });

@@ -5,15 +5,20 @@
 #include "job/options_store.h"
 #include "job/profile_memory.h"
 #include "support/loopback_site_server.h"
+#include "ui/command_ids.h"
 #include "ui/conversion_log_dialog.h"
+#include "ui/history_combo_box.h"
 #include "ui/main_frame.h"
+#include "ui/new_download_wizard.h"
 #include "ui/progress_grid_model.h"
 #include "ui/task_control_strip.h"
 #include "ui/workspace_tree.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -122,6 +127,42 @@ private slots:
         for (int row = 0; row < grid->rowCount(QModelIndex()); ++row) {
             QVERIFY(grid->index(row, 0).data().toString().trimmed().isEmpty());
         }
+    }
+
+    void theWizardWalkedToFinishStartsTheDownload() {
+        LoopbackSiteServer server("127.0.0.1", sampleSite());
+        QTemporaryDir save;
+        const std::string jobPath = save.path().toStdString() + "/wiz/wiz_WEB_SRC/wiz.job";
+        OptionsStore& store = OptionsStore::instance();
+        store.systemOptions()->USE_WARZARD = 1;
+        MainFrame frame(*store.downloadOptions(), *store.systemOptions(), profile_);
+        QStringList opened;
+        frame.setOpener([&](const QString& target) { opened << target; });
+        frame.show();
+        QStringList titles;
+        bool finished = false;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = qobject_cast<NewDownloadWizard*>(QApplication::activeModalWidget());
+            QVERIFY(wizard != nullptr);
+            NewDownloadPage* first = wizard->firstPage();
+            first->setMode(1);
+            first->urlBox()->setEditText(QString::fromStdString(server.url("/index.html")));
+            first->saveEdit()->setText(save.path() + "/wiz.job");
+            for (int step = 0; step < 3; ++step) {
+                titles << wizard->currentPage()->title();
+                wizard->button(QWizard::NextButton)->click();
+            }
+            titles << wizard->currentPage()->title();
+            wizard->button(QWizard::FinishButton)->click();
+            finished = true;
+        });
+        frame.action(cmd::ID_NEW_DOWNLOAD)->trigger();
+        QVERIFY(finished);
+        QCOMPARE(titles, (QStringList{"Start", "Second", "Third", "Finish"}));
+        const std::string book = save.path().toStdString() + "/wiz/wiz_WEB_SRC/wiz.chm";
+        QTRY_VERIFY_WITH_TIMEOUT(opened.contains(QString::fromStdString(book)), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(frame.sessions().current() == nullptr, 10000);
+        QVERIFY(fileExists(jobPath));
     }
 
     void theStripPausesResumesAndCancelsTheSession() {
