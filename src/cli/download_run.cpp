@@ -1,6 +1,7 @@
 #include "cli/download_run.h"
 
-#include "book/text/text_conversion.h"
+#include "book/text/text_folder.h"
+#include "book/text/text_output_pool.h"
 
 #include "cli/audit_prompt.h"
 #include "cli/console_session_host.h"
@@ -87,6 +88,8 @@ private:
     TerminalProgress display_;
     AuditPrompt prompt_;
     ConsoleSessionHost host_;
+    // Outlives the session, whose thread hands it pages.
+    TextOutputPool textOutput_;
     TWebSession session_;
     std::atomic<bool> finished_{false};
     Clock::time_point begin_ = Clock::now();
@@ -124,6 +127,8 @@ bool DownloadRun::cancel() {
         return false;
     }
     session_.deleteWorkers();
+    // The pages processed so far get their text files, whole.
+    session_.waitForPageTexts();
     // No worker writes any more: the links to what never came (still
     // queued, cut off) go back to the web.
     session_.repairLinks();
@@ -143,9 +148,16 @@ int DownloadRun::run(int32_t threadCount) {
         // (ConsoleSessionHost::sessionConvert).
         finished_.store(true);
     });
-    session_.setPageTextWriter([](TWebSession& session, const URL_RECORD& page) {
-        WritePageText(session.jobPath, page.localPath);
-    });
+    // Pages are rendered to text off the session thread, named and written
+    // in page order.
+    session_.setPageTextWriter(
+        [this](TWebSession& session, const URL_RECORD& page) {
+            const std::string folder = GetTextFolder(session.jobPath);
+            if (!folder.empty()) {
+                textOutput_.add(page.localPath, folder);
+            }
+        },
+        [this] { textOutput_.drain(); });
     host_.setResultHandling(request_.open, !request_.quiet, &interrupt_.flag());
     // A list left by an earlier run over the same folder would claim
     // failures of this one.

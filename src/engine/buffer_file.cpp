@@ -3,6 +3,7 @@
 #include "platform/fatal_error.h"
 #include "platform/temp_file_name.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -39,45 +40,53 @@ std::string storedLine(std::string_view text) {
 } // namespace
 
 CBufferFile::~CBufferFile() {
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         return;
     }
-    std::fclose(file_);
+    ::close(fd_);
     if (!kept_) {
         ::unlink(path_.c_str());
     }
 }
 
 bool CBufferFile::openKept(const std::string& path) {
-    if (file_ != nullptr) {
+    if (fd_ >= 0) {
         return true;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;
     }
-    std::FILE* file = ::fdopen(fd, "r+b");
-    if (file == nullptr) {
-        ::close(fd);
-        return false;
-    }
     // Count the whole lines; what follows the last line end is a torn write.
     int32_t lines = 0;
     uint64_t end = 0;
     uint64_t pos = 0;
-    int c = 0;
-    while ((c = std::getc(file)) != EOF) {
-        ++pos;
-        if (c == '\n') {
-            ++lines;
-            end = pos;
+    std::string chunk(READ_BLOCK_BYTES, '\0');
+    while (true) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            ++pos;
+            if (chunk[static_cast<std::size_t>(i)] == '\n') {
+                ++lines;
+                end = pos;
+            }
         }
     }
-    if (std::ferror(file) != 0 || (pos != end && ::ftruncate(fd, static_cast<off_t>(end)) != 0)) {
-        std::fclose(file);
+    if (pos != end && ::ftruncate(fd, static_cast<off_t>(end)) != 0) {
+        ::close(fd);
         return false;
     }
-    file_ = file;
+    fd_ = fd;
     path_ = path;
     written_ = lines;
     taken_ = 0;
@@ -85,36 +94,34 @@ bool CBufferFile::openKept(const std::string& path) {
     endPos_ = end;
     failed_ = false;
     kept_ = true;
+    block_.clear();
+    blockStart_ = 0;
     return true;
 }
 
 bool CBufferFile::create() {
-    if (file_ != nullptr) {
+    if (fd_ >= 0) {
         return true;
     }
     // The temporary folder is shared with other users: the file is created
     // exclusively, never through a link, and readable by its owner only, so
     // a name taken between the choice and the creation just moves on to the
     // next free name instead of writing into someone else's file.
-    for (int attempt = 0; attempt < CREATE_ATTEMPTS && file_ == nullptr; ++attempt) {
+    for (int attempt = 0; attempt < CREATE_ATTEMPTS && fd_ < 0; ++attempt) {
         std::string path = MakeTempFileName(std::nullopt, "~tmp", "data");
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) {
             continue;
         }
         if (fd < 0) {
             break;
         }
-        file_ = ::fdopen(fd, "w+b");
-        if (file_ == nullptr) {
-            ::close(fd);
-            ::unlink(path.c_str());
-            break;
-        }
+        fd_ = fd;
         path_ = std::move(path);
         emergency_.set(path_);
     }
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         reportFatalError(BUFFER_FILE_CREATE_FAILED, BUFFER_FILE_CREATE_EXIT_CODE);
         return false;
     }
@@ -123,20 +130,36 @@ bool CBufferFile::create() {
     readPos_ = 0;
     endPos_ = 0;
     failed_ = false;
+    block_.clear();
+    blockStart_ = 0;
+    return true;
+}
+
+bool CBufferFile::writeAtEnd(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                     static_cast<off_t>(endPos_ + done));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            failed_ = true;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
     return true;
 }
 
 bool CBufferFile::append(std::string_view text) {
-    if (file_ == nullptr || failed_) {
+    if (fd_ < 0 || failed_) {
         return false;
     }
+    // The entry is in the file before it is counted: a write that cannot be
+    // done must be seen now, not when the entry has long been counted.
     const std::string line = storedLine(text);
-    // The entry is on its way to the disk (flushed) before it is counted: a
-    // write that cannot be done must be seen now, not when a later seek or
-    // read flushes it and the entry has long been counted.
-    if (::fseeko(file_, static_cast<off_t>(endPos_), SEEK_SET) != 0 ||
-        std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
-        failed_ = true;
+    if (!writeAtEnd(line)) {
         return false;
     }
     endPos_ += line.size();
@@ -145,17 +168,14 @@ bool CBufferFile::append(std::string_view text) {
 }
 
 bool CBufferFile::appendAll(const std::vector<std::string>& lines) {
-    if (file_ == nullptr || failed_) {
+    if (fd_ < 0 || failed_) {
         return false;
     }
     std::string block;
     for (const std::string& line : lines) {
         block += storedLine(line);
     }
-    if (::fseeko(file_, static_cast<off_t>(endPos_), SEEK_SET) != 0 ||
-        std::fwrite(block.data(), 1, block.size(), file_) != block.size() ||
-        std::fflush(file_) != 0) {
-        failed_ = true;
+    if (!writeAtEnd(block)) {
         return false;
     }
     endPos_ += block.size();
@@ -163,8 +183,33 @@ bool CBufferFile::appendAll(const std::vector<std::string>& lines) {
     return true;
 }
 
+int CBufferFile::byteAt(uint64_t pos) {
+    if (pos < blockStart_ || pos >= blockStart_ + block_.size()) {
+        const uint64_t wanted = std::min<uint64_t>(READ_BLOCK_BYTES, endPos_ - pos);
+        block_.resize(static_cast<std::size_t>(wanted));
+        std::size_t got = 0;
+        while (got < block_.size()) {
+            const ssize_t n = ::pread(fd_, block_.data() + got, block_.size() - got,
+                                      static_cast<off_t>(pos + got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        block_.resize(got);
+        blockStart_ = pos;
+        if (got == 0) {
+            return -1;
+        }
+    }
+    return static_cast<unsigned char>(block_[static_cast<std::size_t>(pos - blockStart_)]);
+}
+
 bool CBufferFile::readAt(uint64_t& pos, std::string& out) {
-    if (file_ == nullptr || pos >= endPos_) {
+    if (fd_ < 0 || pos >= endPos_) {
         return false;
     }
     const uint64_t cursor = readPos_;
@@ -180,33 +225,31 @@ bool CBufferFile::readAt(uint64_t& pos, std::string& out) {
 }
 
 bool CBufferFile::readNext(std::string& out) {
-    if (file_ == nullptr || readPos_ == endPos_) {
+    if (fd_ < 0 || readPos_ >= endPos_) {
         return false;
     }
-    if (::fseeko(file_, static_cast<off_t>(readPos_), SEEK_SET) != 0) {
-        failed_ = true;
-        return false;
-    }
+    // Every counted entry ends with its line end before endPos: anything
+    // else is a file that lost what was written to it.
     std::string line;
-    uint64_t consumed = 0;
-    int c = 0;
-    bool ended = false;
-    while ((c = std::getc(file_)) != EOF) {
-        ++consumed;
+    uint64_t pos = readPos_;
+    while (true) {
+        if (pos >= endPos_) {
+            failed_ = true;
+            return false;
+        }
+        const int c = byteAt(pos);
+        if (c < 0) {
+            failed_ = true;
+            return false;
+        }
+        ++pos;
         if (c == '\n') {
-            ended = true;
             break;
         }
         line.push_back(static_cast<char>(c));
     }
-    // Every counted entry ends with its line end before endPos: anything
-    // else is a file that lost what was written to it.
-    if (!ended || readPos_ + consumed > endPos_) {
-        failed_ = true;
-        return false;
-    }
     out = std::move(line);
-    readPos_ += consumed;
+    readPos_ = pos;
     ++taken_;
     return true;
 }

@@ -24,14 +24,20 @@
 // must look at failed() and give the job up (the queue has lost entries),
 // or it would wait for ever for entries that never come.
 //
+// System calls. The file is written with one pwrite per append (appendAll:
+// one for all its entries) and read through a buffer of READ_BLOCK_BYTES
+// filled by pread, so taking entries costs about one read per block of
+// entries and no seeks. The file only grows and what was written never
+// changes, so a buffered block stays valid while entries are appended.
+//
 // Not thread-safe: a file belongs to one session and is used by one thread at
 // a time.
 #pragma once
 
 #include "platform/emergency_cleanup.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +49,9 @@ namespace lumetta {
 inline constexpr std::string_view BUFFER_FILE_CREATE_FAILED =
     "Create buffer file failured,please check you \"c:\" disk.";
 inline constexpr int BUFFER_FILE_CREATE_EXIT_CODE = -3;
+
+// Bytes read into a line file's buffer at a time.
+inline constexpr std::size_t READ_BLOCK_BYTES = 64 * 1024;
 
 class CBufferFile {
 public:
@@ -69,7 +78,7 @@ public:
     // nothing and returns true.
     bool openKept(const std::string& path);
 
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
 
     // Writes one entry after the last one. False when the file is not open,
     // has failed before, or the write failed now (then nothing is counted
@@ -120,7 +129,17 @@ private:
     uint64_t endPos_ = 0;     // byte position just after the last entry
     bool failed_ = false;
     bool kept_ = false; // opened with openKept: never deleted
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    // Bytes [blockStart_, blockStart_ + block_.size()) of the file, as read
+    // last; empty when nothing has been read.
+    std::string block_;
+    uint64_t blockStart_ = 0;
+
+    // Writes `bytes` at endPos_; false (and the file failed) when it cannot.
+    bool writeAtEnd(std::string_view bytes);
+    // The byte at `pos` (< endPos_) through the read block, or -1 when it
+    // cannot be read.
+    int byteAt(uint64_t pos);
 };
 
 } // namespace lumetta

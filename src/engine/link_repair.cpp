@@ -290,7 +290,7 @@ void LinkRepair::beginPage(std::string_view pagePath) {
 }
 
 void LinkRepair::localLink(const NamingContext& naming, std::string_view url,
-                           const InFlight& inFlight) {
+                           const InFlight& inFlight, const Exists& exists) {
     if (page_.empty()) {
         return;
     }
@@ -299,7 +299,8 @@ void LinkRepair::localLink(const NamingContext& naming, std::string_view url,
     if (name.empty()) {
         return;
     }
-    if (PathEntryExists(path) && !(inFlight && inFlight(path))) {
+    const bool present = exists ? exists(path) : PathEntryExists(path);
+    if (present && !(inFlight && inFlight(path))) {
         return;
     }
     const uint64_t hash = LocalNameHash(name);

@@ -67,8 +67,12 @@ public:
 
     // The page (its absolute local path) whose links follow.
     void beginPage(std::string_view pagePath);
+    // Whether anything exists at an absolute local path.
+    using Exists = std::function<bool(const std::string& path)>;
     // A link of the current page was written as a local link to `url`.
-    void localLink(const NamingContext& naming, std::string_view url, const InFlight& inFlight);
+    // `exists` answers whether its file is there (empty: PathEntryExists).
+    void localLink(const NamingContext& naming, std::string_view url, const InFlight& inFlight,
+                   const Exists& exists = {});
     // The current page is done.
     void endPage();
 

@@ -141,6 +141,9 @@ bool sameSite(std::string_view rootUrl, std::string_view linkUrl) {
 
 void queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds,
                      const LinkQueues& queues) {
+    // The accepted entries reach each queue in one write, in list order.
+    std::vector<std::string> pages;
+    std::vector<std::string> resources;
     for (std::string& entry : list) {
         if (queues.stopped && queues.stopped()) {
             break;
@@ -158,12 +161,19 @@ void queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds
             continue;
         }
         const std::string path = LocalPathForUrl(queues.naming, FoldQuery(record.text));
-        if (PathEntryExists(path) &&
+        const bool present = queues.exists ? queues.exists(path) : PathEntryExists(path);
+        if (present &&
             !(queue == &queues.pageQueue && queues.followExisting && queues.followExisting(path))) {
             continue;
         }
         entry.push_back('\n');
-        queue->append(entry);
+        (queue == &queues.pageQueue ? pages : resources).push_back(std::move(entry));
+    }
+    if (!pages.empty()) {
+        queues.pageQueue.appendAll(pages);
+    }
+    if (!resources.empty()) {
+        queues.resourceQueue.appendAll(resources);
     }
     list.clear();
 }

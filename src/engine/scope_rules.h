@@ -80,6 +80,9 @@ struct LinkQueues {
     // Asked for a page link whose local file (`path`) exists: true queues it
     // all the same (its links have yet to be followed). Empty: never.
     std::function<bool(const std::string& path)> followExisting{};
+    // Whether anything exists at a local path; empty: PathEntryExists. The
+    // session answers from what its job knows (KnownPaths).
+    std::function<bool(const std::string& path)> exists{};
 };
 
 // Appends the accepted entries of `list`, in list order, each followed by

@@ -27,7 +27,15 @@ std::string firstBookIn(const std::string& folder) {
 
 } // namespace
 
+void TWebSession::waitForPageTexts() {
+    if (pageTextDrain_) {
+        pageTextDrain_();
+    }
+}
+
 void TWebSession::finish(int32_t flag) {
+    // The text folder is complete before anything reads or shows it.
+    waitForPageTexts();
     // Books and the mirror never carry a link to a file that is not there.
     repairLinks();
     saveJobFile();

@@ -64,6 +64,7 @@ int TWebSession::beginExec() {
     }
     ReplaceDefaultPageNames();
     ClearLastContentLanguage();
+    knownPaths_.clear();
     maxTotalBytes = 0;
     if (options().ENABLE_LIMIT == 1) {
         maxTotalBytes = static_cast<uint64_t>(totalByteLimit(options()));
@@ -121,7 +122,8 @@ void TWebSession::queueFoundLinks(std::vector<std::string>& list, int32_t mode, 
                       pageQueue,
                       resourceQueue,
                       [this] { return getState() == STATE_STOPPED; },
-                      [this](const std::string& path) { return followsExisting(path); }};
+                      [this](const std::string& path) { return followsExisting(path); },
+                      [this](const std::string& path) { return pathExists(path); }};
     lumetta::queueFoundLinks(list, mode, kinds, queues);
 }
 
@@ -132,7 +134,8 @@ void TWebSession::queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t
                       pageQueue,
                       resourceQueue,
                       [this] { return getState() == STATE_STOPPED; },
-                      [this](const std::string& path) { return followsExisting(path); }};
+                      [this](const std::string& path) { return followsExisting(path); },
+                      [this](const std::string& path) { return pathExists(path); }};
     std::function<void(std::vector<std::string>&)> audit;
     if (host_ != nullptr) {
         audit = [this](std::vector<std::string>& links) { host_->auditPages(links); };
@@ -365,6 +368,9 @@ int32_t TWebSession::kindsToFollow(int32_t mode, uint8_t depth) const {
 
 void TWebSession::processDownload(TWebTask& worker) {
     worker.endExec();
+    if (!worker.url.localPath.empty()) {
+        knownPaths_.created(worker.url.localPath);
+    }
     ++downloadedFiles;
     downloadedBytes += worker.byteTotal;
     const DownloadOptions& opts = options();
@@ -399,8 +405,9 @@ void TWebSession::processPage(TWebTask& worker, const std::string& contentType) 
         },
         [&](const URL_RECORD& target) { return linksLocally(target, mode, kinds); },
         [this](std::string_view url) {
-            linkRepair_.localLink(namingContext, url,
-                                  [this](const std::string& path) { return inFlight(path); });
+            linkRepair_.localLink(
+                namingContext, url, [this](const std::string& path) { return inFlight(path); },
+                [this](const std::string& path) { return pathExists(path); });
         }};
     rewrite.contentType = contentType;
     // Resource links of earlier pages may still wait here (they are queued
@@ -430,7 +437,8 @@ void TWebSession::processPage(TWebTask& worker, const std::string& contentType) 
                       pageQueue,
                       resourceQueue,
                       [this] { return getState() == STATE_STOPPED; },
-                      [this](const std::string& path) { return followsExisting(path); }};
+                      [this](const std::string& path) { return followsExisting(path); },
+                      [this](const std::string& path) { return pathExists(path); }};
     lumetta::queueLinksOfPage(worker.url, mode, kinds, foundPageLinks, foundResourceLinks, queues,
                               audit);
     const std::string name = nameInSource(worker.url.localPath);
@@ -465,7 +473,7 @@ bool TWebSession::followsExisting(const std::string& path) const {
 
 void TWebSession::followExistingPage(TWebTask& worker) {
     const std::string& path = worker.url.localPath;
-    if (!journal_.isOpen() || !PathEntryExists(path)) {
+    if (!journal_.isOpen() || !pathExists(path)) {
         return;
     }
     // Another worker still holds the same URL (a transfer, or a download
@@ -523,7 +531,21 @@ bool TWebSession::linksLocally(const URL_RECORD& target, int32_t mode, int32_t k
     }
     // Out of scope, but already in the mirror (fetched earlier in this job
     // or in an earlier run): the local copy is what the page should show.
-    return PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(target.text)));
+    return pathExists(LocalPathForUrl(namingContext, FoldQuery(target.text)));
+}
+
+bool TWebSession::pathExists(const std::string& path) const {
+    if (knownPaths_.exists(path)) {
+        return true;
+    }
+    // A download that has ended but waits to be taken back has its file in
+    // place already.
+    for (const auto& worker : workers) {
+        if (worker->getState() == STATE_DOWNLOADED && worker->url.localPath == path) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TWebSession::inFlight(const std::string& path) const {
@@ -691,6 +713,7 @@ void TWebSession::endOnQueueFailure() {
         worker->reporter.resetReporter();
     }
     repairLinks();
+    waitForPageTexts();
     EnsureFolder(FolderOfPath(jobPath));
     saveJobFile();
     createShortcut();

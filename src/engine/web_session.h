@@ -18,10 +18,15 @@
 // the session thread only while they are parked, and a worker's thread is
 // replaced (a row stop) only by the session thread, so that dispatch never
 // meets a worker whose thread is being replaced. The counters are atomics so
-// that a progress display may read them at any time.
+// that a progress display may read them at any time. The text of a page may
+// be rendered on threads of the PageTextWriter's own, from bytes taken on the
+// session thread; finish waits for them before any output reads the text
+// folder. What this job knows of the mirror's files (KnownPaths) is the
+// session thread's alone.
 #pragma once
 
 #include "engine/buffer_file.h"
+#include "engine/known_paths.h"
 #include "engine/link_repair.h"
 #include "engine/page_link_journal.h"
 #include "engine/session_host.h"
@@ -66,8 +71,14 @@ class TWebSession : public URL_TASK, public TExec {
 public:
     // Writes the text of one processed HTML page (its record gives the URL
     // and the local file) when text output is wanted. Runs on the session
-    // thread after the page's links have been queued.
+    // thread after the page's links have been queued, page after page. It
+    // may hand the work to threads of its own (TextOutputPool), as long as
+    // the page's bytes are taken before it returns (the link repair may
+    // rewrite the page later) and the PageTextDrain waits for that work.
     using PageTextWriter = std::function<void(TWebSession&, const URL_RECORD& page)>;
+    // Waits until the text of every page given to the PageTextWriter has
+    // been written (or skipped).
+    using PageTextDrain = std::function<void()>;
     // Called on the session thread when the job ends normally, after the
     // job file and the shortcut have been written: the outputs, the history.
     using FinishHandler = std::function<void(TWebSession&, int32_t flag)>;
@@ -238,9 +249,24 @@ public:
     // Whether a worker is still fetching (or about to retry) the URL whose
     // final local file is `path`. Session thread only.
     bool inFlight(const std::string& path) const;
+    // Whether anything exists at the local path `path`, as this job knows
+    // it (KnownPaths): asked of the file system once per path, and true for
+    // every file the job has downloaded, taken back or not. Session thread
+    // only.
+    bool pathExists(const std::string& path) const;
+    // EnsureFolder(`path`), once per folder and job. Session thread only.
+    bool folderReady(const std::string& path) { return knownPaths_.ensureFolder(path); }
 
     SessionHost* host() const { return host_; }
-    void setPageTextWriter(PageTextWriter writer) { pageTextWriter_ = std::move(writer); }
+    void setPageTextWriter(PageTextWriter writer, PageTextDrain drain = {}) {
+        pageTextWriter_ = std::move(writer);
+        pageTextDrain_ = std::move(drain);
+    }
+    // Waits for the text output of the pages processed so far (the
+    // PageTextDrain). finish runs it before any output that reads the text
+    // folder; a front end that cancels or closes a session calls it once the
+    // session thread is parked or stopped, before it reports the job over.
+    void waitForPageTexts();
     void setFinishHandler(FinishHandler handler) { finishHandler_ = std::move(handler); }
 
 private:
@@ -300,7 +326,10 @@ private:
     // Hashes of the local paths of the URLs given up in this job: 8 bytes
     // (and the set's overhead) per failed URL.
     std::unordered_set<std::size_t> failedPaths_;
+    // What this job knows about which local paths exist.
+    mutable KnownPaths knownPaths_;
     PageTextWriter pageTextWriter_;
+    PageTextDrain pageTextDrain_;
     FinishHandler finishHandler_;
     LinkRepair linkRepair_;
     PageLinkJournal journal_;

@@ -46,8 +46,12 @@ uint64_t parseContentLength(const std::string& text) {
 // interrupted fetch left under its name goes first, and the new file is never
 // opened through a link.
 std::FILE* createPartialFile(const std::string& path) {
-    ::unlink(path.c_str());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        ::unlink(path.c_str());
+        fd = ::open(path.c_str(), flags, 0666);
+    }
     if (fd < 0) {
         return nullptr;
     }
@@ -108,12 +112,16 @@ int TWebTask::startFetch() {
     const std::string& path = url.localPath;
     // A file under its final name is complete; one that another worker is
     // still fetching (the same URL queued twice) is not fetched twice.
-    if (!path.empty() && (PathEntryExists(path) || (owner != nullptr && owner->inFlight(path)))) {
+    // The session answers from what its job knows of the mirror.
+    const bool exists = owner != nullptr ? owner->pathExists(path) : PathEntryExists(path);
+    if (!path.empty() && (exists || (owner != nullptr && owner->inFlight(path)))) {
         lastError = FETCH_ERR_EXISTS;
         setState(STATE_IDLE);
         return 1;
     }
-    if (path.empty() || EnsureFolder(FolderOfPath(path)) == 0) {
+    // The session makes each folder once per job.
+    if (path.empty() || !(owner != nullptr ? owner->folderReady(FolderOfPath(path))
+                                           : EnsureFolder(FolderOfPath(path)) != 0)) {
         fail(FAILURE_FILE);
         return 1;
     }

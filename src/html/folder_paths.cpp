@@ -19,19 +19,35 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Creates one folder whose parent exists; true when it is a folder afterwards.
-bool makeFolder(const std::string& path) {
-    if (isFolder(path)) {
-        return true;
-    }
+// Creates the folder `path` and any missing parents; true when it is a
+// folder afterwards. The folder itself is tried first, so a folder whose
+// parent exists costs one mkdir, and only the missing parents are made.
+bool makeFolders(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) {
         return true;
     }
-    int error = errno;
-    if (error == EEXIST && isFolder(path)) {
+    const int error = errno;
+    if (error == EEXIST) {
+        if (isFolder(path)) {
+            return true;
+        }
+        errno = ENOTDIR;
+        return false;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (error != ENOENT || slash == 0 || slash == std::string::npos) {
+        errno = error;
+        return false;
+    }
+    if (!makeFolders(path.substr(0, slash))) {
+        return false;
+    }
+    if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isFolder(path))) {
         return true;
     }
-    errno = error == EEXIST ? ENOTDIR : error;
+    if (errno == EEXIST) {
+        errno = ENOTDIR;
+    }
     return false;
 }
 
@@ -43,17 +59,14 @@ int EnsureFolder(std::string_view path) {
         return 0;
     }
     std::string whole(path);
+    if (whole.size() > 1 && whole.back() == '/') {
+        whole.pop_back();
+    }
     if (isFolder(whole)) {
         return 1;
     }
     std::lock_guard guard(folderCreationLock());
-    for (std::size_t slash = whole.find('/', 1); slash != std::string::npos;
-         slash = whole.find('/', slash + 1)) {
-        if (!makeFolder(whole.substr(0, slash))) {
-            return 0;
-        }
-    }
-    return makeFolder(whole) ? 1 : 0;
+    return makeFolders(whole) ? 1 : 0;
 }
 
 bool IsValidFolderPath(std::string_view path) {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <iterator>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,17 +26,7 @@ bool isTrimmedSpace(char c) {
 
 // Position of `needle` (ASCII letters in any case) at or after `from`.
 std::size_t findName(std::string_view text, std::string_view needle, std::size_t from) {
-    if (needle.empty() || needle.size() > text.size()) {
-        return npos;
-    }
-    const char first = asciiLower(needle.front());
-    const std::size_t last = text.size() - needle.size();
-    for (std::size_t i = from; i <= last; ++i) {
-        if (asciiLower(text[i]) == first && equalsNoCase(text.substr(i, needle.size()), needle)) {
-            return i;
-        }
-    }
-    return npos;
+    return findNoCase(text, needle, from);
 }
 
 std::size_t skipSpaces(std::string_view text, std::size_t pos) {
@@ -393,6 +385,52 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The process's file-creation mask, read once from /proc/self/status
+// (umask itself cannot be read without changing it); -1 when unknown.
+int creationMask() {
+    static const int mask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Umask:", 0) == 0) {
+                char* end = nullptr;
+                const long value = std::strtol(line.c_str() + 6, &end, 8);
+                return end != line.c_str() + 6 && value >= 0 && value <= 0777
+                           ? static_cast<int>(value)
+                           : -1;
+            }
+        }
+        return -1;
+    }();
+    return mask;
+}
+
+// Creates a new, empty file for the next version of a page in `folder`,
+// named like a partial download (".<name>#.part") so that a copy left by an
+// abrupt end is never taken for a page of the mirror, with the permissions
+// `mode` as far as the creation mask lets them through. Sets `temp` to its
+// path.
+Descriptor createPageCopy(const std::string& folder, mode_t mode, std::string& temp) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "/.lumetta-page-";
+        uint64_t bits = random();
+        for (int i = 0; i < 8; ++i) {
+            name.push_back(letters[bits % (sizeof letters - 1)]);
+            bits /= sizeof letters - 1;
+        }
+        temp = folder + name + "#.part";
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return Descriptor(fd);
+        }
+    }
+    return Descriptor(-1);
+}
+
 } // namespace
 
 int CHtmlFile::Load(const std::string& path) {
@@ -491,21 +529,23 @@ std::string CHtmlFile::Rendered() const {
 
 int CHtmlFile::Save(const std::string& path) const {
     const std::string out = Rendered();
-    // Named like a partial download (".<name>#.part"), so a copy left by an
-    // abrupt end is never taken for a page of the mirror.
-    std::string temp = containingFolder(path) + "/.lumetta-page-XXXXXX#.part";
-    Descriptor file(::mkostemps(temp.data(), 6, O_CLOEXEC));
+    // The page keeps the permissions it had; a new one gets the usual ones.
+    // The copy is created with them, and changed afterwards only when the
+    // creation mask took some away.
+    struct stat info {};
+    const mode_t mode =
+        (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ? (info.st_mode & 07777) : 0644;
+    std::string temp;
+    Descriptor file = createPageCopy(containingFolder(path), mode & 0777, temp);
     if (!file.valid()) {
         fail(HTML_SAVE_FAILURE_MESSAGE);
         return 1;
     }
     bool ok = writeAll(file.get(), out);
-    // The page keeps the permissions it had; a new one gets the usual ones
-    // (mkostemp creates the file for its owner only).
-    struct stat info {};
-    const mode_t mode =
-        (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ? (info.st_mode & 07777) : 0644;
-    ok = ok && ::fchmod(file.get(), mode) == 0;
+    const int mask = creationMask();
+    if (mask < 0 || (mode & static_cast<mode_t>(mask)) != 0 || (mode & ~mode_t{0777}) != 0) {
+        ok = ok && ::fchmod(file.get(), mode) == 0;
+    }
     ok = file.close() && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {

@@ -116,6 +116,45 @@ TEST_F(BufferFileTest, InterleavedAppendReadAndRewindKeepFirstInFirstOut) {
     EXPECT_EQ(queue.readPos(), queue.endPos());
 }
 
+// Entries are read through a buffer of READ_BLOCK_BYTES: a queue many
+// blocks long, read while it grows (as a crawl does), gives back every entry
+// in order, also those appended after the block around the cursor was read,
+// and readAt reads old entries without disturbing the cursor.
+TEST_F(BufferFileTest, AQueueManyBlocksLongReadWhileItGrowsKeepsItsOrder) {
+    CBufferFile queue;
+    ASSERT_TRUE(queue.create());
+    auto entry = [](int i) {
+        return "http://host/" + std::to_string(i) + "/" +
+               std::string(static_cast<std::size_t>(i % 97), 'p');
+    };
+    int appended = 0;
+    int taken = 0;
+    std::string out;
+    uint64_t firstPos = 0;
+    while (queue.endPos() < 4 * READ_BLOCK_BYTES) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(queue.append(entry(appended++) + "\n"));
+        }
+        ASSERT_TRUE(queue.readNext(out));
+        ASSERT_EQ(out, entry(taken++));
+        if (taken % 500 == 0) {
+            uint64_t pos = firstPos;
+            std::string old;
+            ASSERT_TRUE(queue.readAt(pos, old));
+            EXPECT_EQ(old, entry(0));
+        }
+    }
+    while (!queue.isExhausted()) {
+        ASSERT_TRUE(queue.readNext(out));
+        ASSERT_EQ(out, entry(taken++));
+    }
+    EXPECT_EQ(taken, appended);
+    EXPECT_FALSE(queue.failed());
+    queue.rewind();
+    ASSERT_TRUE(queue.readNext(out));
+    EXPECT_EQ(out, entry(0));
+}
+
 // URLs can be several kilobytes long and page links carry a depth byte; the
 // whole line, every byte of it, must come back.
 TEST_F(BufferFileTest, LongLinesAndControlBytesComeBackWhole) {

@@ -7,6 +7,7 @@
 #include "book/text/text_rendered_text.h"
 #include "html/charset_decoding.h"
 #include "html/folder_paths.h"
+#include "platform/emergency_cleanup.h"
 #include "platform/path_entry.h"
 #include "platform/temp_file_name.h"
 
@@ -47,8 +48,9 @@ private:
     int fd_;
 };
 
-// The page's bytes, when it is a regular file of a size worth converting.
-std::optional<std::string> readPage(std::string_view pagePath) {
+} // namespace
+
+std::optional<std::string> ReadPageForText(std::string_view pagePath) {
     FileHandle file(::open(std::string(pagePath).c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         return std::nullopt;
@@ -82,6 +84,8 @@ std::optional<std::string> readPage(std::string_view pagePath) {
     bytes.resize(used);
     return bytes;
 }
+
+namespace {
 
 std::size_t characterCount(std::string_view utf8) {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -137,11 +141,6 @@ std::optional<std::string> textFilePath(std::string_view pagePath, std::string t
     return path;
 }
 
-struct PageText {
-    std::string title;
-    std::string text;
-};
-
 // The title and text of the page: parsed and rendered when the markup guard
 // lets the page through and the parse ends within its budget, otherwise read
 // by the plain extraction. Nothing for a parsed page without a body (a
@@ -174,12 +173,15 @@ std::string withCrLf(std::string_view text) {
 }
 
 // Creates `path` (never over an existing file) holding `bytes`; a file that
-// cannot be written completely is removed.
+// cannot be written completely is removed. While it is being written, an
+// end of the process at once (a second Ctrl+C) removes it too, so no
+// half-written text file outlives the process.
 void writeNewFile(const std::string& path, std::string_view bytes) {
     FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.get() < 0) {
         return;
     }
+    EmergencyFile unfinished(path);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t put = ::write(file.get(), bytes.data() + written, bytes.size() - written);
@@ -198,31 +200,41 @@ void writeNewFile(const std::string& path, std::string_view bytes) {
 
 } // namespace
 
-void ConvertPageToText(std::string_view pagePath, std::string_view textFolder) {
-    if (textFolder.empty()) {
-        return;
-    }
-    std::optional<std::string> page = readPage(pagePath);
-    if (!page) {
-        return;
-    }
-    std::string html = DecodePageToUtf8(*page);
-    page.reset();
+std::optional<PageText> RenderPageText(const std::string& page) {
+    std::string html = DecodePageToUtf8(page);
     std::replace(html.begin(), html.end(), '\0', ' ');
-    std::optional<PageText> text = pageText(html);
-    html.clear();
-    if (!text) {
+    return pageText(html);
+}
+
+void WritePageTextFile(std::string_view pagePath, PageText text, std::string_view textFolder) {
+    if (textFolder.empty()) {
         return;
     }
     std::string folder(textFolder);
     if (folder.back() != '/') {
         folder += '/';
     }
-    const std::optional<std::string> path = textFilePath(pagePath, std::move(text->title), folder);
+    const std::optional<std::string> path = textFilePath(pagePath, std::move(text.title), folder);
     if (!path) {
         return;
     }
-    writeNewFile(*path, withCrLf(text->text));
+    writeNewFile(*path, withCrLf(text.text));
+}
+
+void ConvertPageToText(std::string_view pagePath, std::string_view textFolder) {
+    if (textFolder.empty()) {
+        return;
+    }
+    std::optional<std::string> page = ReadPageForText(pagePath);
+    if (!page) {
+        return;
+    }
+    std::optional<PageText> text = RenderPageText(*page);
+    page.reset();
+    if (!text) {
+        return;
+    }
+    WritePageTextFile(pagePath, std::move(*text), textFolder);
 }
 
 bool WritePageText(std::string_view jobPath, std::string_view pagePath) {

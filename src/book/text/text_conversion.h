@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,21 @@ inline constexpr std::size_t MAX_TEXT_PAGE_BYTES = 8u * 1024u * 1024u;
 //    written as CR LF, no byte order mark. A file that cannot be written
 //    completely is removed again.
 void ConvertPageToText(std::string_view pagePath, std::string_view textFolder);
+
+// The three steps of ConvertPageToText, for a caller that runs them on
+// different threads (TextOutputPool): reading the page is step 1, rendering
+// steps 2 and 3, writing steps 4 to 6. ConvertPageToText is exactly
+// WritePageTextFile(RenderPageText(ReadPageForText(page))) with nothing
+// written when a step gives nothing. Rendering touches no file; the name a
+// text file gets depends on the files already in the folder, so pages that
+// must be named in a given order are written in that order.
+struct PageText {
+    std::string title;
+    std::string text;
+};
+std::optional<std::string> ReadPageForText(std::string_view pagePath);
+std::optional<PageText> RenderPageText(const std::string& page);
+void WritePageTextFile(std::string_view pagePath, PageText text, std::string_view textFolder);
 
 // Text output of one page of a job, as the crawl session and the collection
 // writer call it: the text folder of `jobPath` (GetTextFolder), created when
