@@ -1,6 +1,6 @@
 #include "ui/desktop_session.h"
 
-#include "book/text/text_conversion.h"
+#include "book/text/text_folder.h"
 #include "html/folder_paths.h"
 
 #include <chrono>
@@ -20,9 +20,16 @@ bool fileExists(const std::string& path) {
 } // namespace
 
 DesktopSession::DesktopSession(SessionHost* host) : session_(host) {
-    session_.setPageTextWriter([](TWebSession& session, const URL_RECORD& page) {
-        WritePageText(session.jobPath, page.localPath);
-    });
+    // Pages are rendered to text off the session thread, named and written
+    // in page order.
+    session_.setPageTextWriter(
+        [this](TWebSession& session, const URL_RECORD& page) {
+            const std::string folder = GetTextFolder(session.jobPath);
+            if (!folder.empty()) {
+                textOutput_.add(page.localPath, folder);
+            }
+        },
+        [this] { textOutput_.drain(); });
     session_.setFinishHandler([this](TWebSession&, int32_t) { markEnded(); });
 }
 
@@ -60,6 +67,7 @@ bool DesktopSession::cancel() {
         return false;
     }
     session_.deleteWorkers();
+    session_.waitForPageTexts();
     session_.repairLinks();
     // The job file and the shortcut live in the source folder, which does
     // not exist yet when nothing has been downloaded.
@@ -76,6 +84,7 @@ void DesktopSession::closeForExit() {
     // Workers go before the links are repaired and the job file is
     // written, so that nothing writes into the mirror meanwhile.
     session_.endExec();
+    session_.waitForPageTexts();
     if (session_.started != 0 && !ended()) {
         session_.repairLinks();
     }

@@ -9,6 +9,7 @@
 // are let go.
 #pragma once
 
+#include "book/text/text_output_pool.h"
 #include "engine/web_session.h"
 #include "job/project_lock.h"
 
@@ -65,6 +66,8 @@ public:
     void stopAndRelease();
 
 private:
+    // Renders the pages' texts off the session thread; outlives the session.
+    TextOutputPool textOutput_;
     TWebSession session_;
     ProjectLock lock_;
     std::string lockHolder_;
