@@ -33,6 +33,8 @@ ConnectionResultDialog::ConnectionResultDialog(const ConnectResult& result, QWid
     table_->setColumnCount(2);
     table_->setHorizontalHeaderLabels({uiText(u"TEST_PROPERTY"), uiText(u"TEST_CONTENT")});
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setWordWrap(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     const auto lines = rows(result);
@@ -48,11 +50,20 @@ ConnectionResultDialog::ConnectionResultDialog(const ConnectResult& result, QWid
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
-    resize(360, 260);
+    resize(400, 280);
+}
+
+void ConnectionResultDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitColumns();
 }
 
 void ConnectionResultDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    fitColumns();
+}
+
+void ConnectionResultDialog::fitColumns() {
     // Half the list's width each, less 10 and 11 pixels.
     const int width = table_->viewport()->width();
     table_->setColumnWidth(0, width / 2 - 10);

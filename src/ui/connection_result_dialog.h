@@ -21,9 +21,12 @@ public:
     static QList<QPair<QString, QString>> rows(const ConnectResult& result);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitColumns();
+
     QTableWidget* table_;
 };
 

@@ -49,7 +49,11 @@ ProgressGridView::ProgressGridView(ProgressGridModel& grid, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The columns share the grid's whole width, frame and vertical scroll
+    // bar included, so they always reach a little past the visible area: a
+    // horizontal scroll bar would only scroll those few pixels of the URL
+    // column, which is elided anyway.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 bool ProgressGridView::rowCommandEnabled(int commandId, int row) const {
