@@ -42,7 +42,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -501,7 +500,6 @@ void MainFrame::sessionRefresh() {
         return;
     }
     current->session().pauseAll();
-    QPointer<MainFrame> self(this);
     TWebSession* session = &current->session();
     QTimer::singleShot(SESSION_REFRESH_PAUSE_MS, this, [this, session] {
         // Only when the session is still one of this run's.
