@@ -115,8 +115,8 @@ void TWebSession::addCollectedUrls(const std::vector<std::string>& urls) {
     }
 }
 
-void TWebSession::queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds) {
-    LinkQueues queues{options(),
+LinkQueues TWebSession::linkQueues() {
+    return LinkQueues{options(),
                       rootUrl.text,
                       namingContext,
                       pageQueue,
@@ -124,18 +124,15 @@ void TWebSession::queueFoundLinks(std::vector<std::string>& list, int32_t mode, 
                       [this] { return getState() == STATE_STOPPED; },
                       [this](const std::string& path) { return followsExisting(path); },
                       [this](const std::string& path) { return pathExists(path); }};
+}
+
+void TWebSession::queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds) {
+    LinkQueues queues = linkQueues();
     lumetta::queueFoundLinks(list, mode, kinds, queues);
 }
 
 void TWebSession::queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t kinds) {
-    LinkQueues queues{options(),
-                      rootUrl.text,
-                      namingContext,
-                      pageQueue,
-                      resourceQueue,
-                      [this] { return getState() == STATE_STOPPED; },
-                      [this](const std::string& path) { return followsExisting(path); },
-                      [this](const std::string& path) { return pathExists(path); }};
+    LinkQueues queues = linkQueues();
     std::function<void(std::vector<std::string>&)> audit;
     if (host_ != nullptr) {
         audit = [this](std::vector<std::string>& links) { host_->auditPages(links); };

@@ -67,6 +67,8 @@ inline constexpr std::string_view SHUTDOWN_COUNTDOWN_TEXT =
     "Your computer will be shut down in 30 seconds. Click \"Cancel\" if you want to shut down "
     "later.";
 
+struct LinkQueues;
+
 class TWebSession : public URL_TASK, public TExec {
 public:
     // Writes the text of one processed HTML page (its record gives the URL
@@ -270,6 +272,9 @@ public:
     void setFinishHandler(FinishHandler handler) { finishHandler_ = std::move(handler); }
 
 private:
+    // The scope filter's view of this session: options, root, naming,
+    // queues, stop state and what the job knows of the mirror.
+    LinkQueues linkQueues();
     bool allIdle() const;
     // Counts and lists the URL `worker` failed on, and remembers it so that
     // no later link makes the job ask for it again.

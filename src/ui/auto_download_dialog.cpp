@@ -64,29 +64,14 @@ AutoDownloadDialog::AutoDownloadDialog(Profile& profile, QMenu* optionsMenu,
     setMinimumWidth(480);
     url_->setMinimumWidth(340);
 
-    url_->setHistorySection(OUTPUT_URL_HISTORY_SECTION, URL_HISTORY_MAXIMUM);
-    url_->loadHistoryList(profile_);
-    const QString address = initialUrl.trimmed();
-    if (!address.isEmpty()) {
-        url_->setEditText(address);
-    } else if (url_->count() > 0) {
-        url_->setCurrentIndex(0);
-    }
+    openUrlBox(url_, profile_, initialUrl);
 
     connect(test_, &QPushButton::clicked, this, &AutoDownloadDialog::testConnection);
     connect(ok_, &QPushButton::clicked, this, &AutoDownloadDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &AutoDownloadDialog::reject);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString path = askJobFile(this, save_->text());
-        if (!path.isEmpty()) {
-            save_->setText(path);
-        }
-    });
-    connect(options, &QPushButton::clicked, this, [options, optionsMenu] {
-        if (optionsMenu != nullptr) {
-            optionsMenu->exec(options->mapToGlobal(QPoint(0, 0)));
-        }
-    });
+    connect(browse, &QPushButton::clicked, this, [this] { chooseJobFile(this, save_); });
+    connect(options, &QPushButton::clicked, this,
+            [options, optionsMenu] { dropOptionsMenu(optionsMenu, options); });
 }
 
 void AutoDownloadDialog::testConnection() {

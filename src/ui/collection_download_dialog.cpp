@@ -66,17 +66,9 @@ CollectionDownloadDialog::CollectionDownloadDialog(const DownloadOptions& option
     connect(help, &QPushButton::clicked, this, [this] {
         QMessageBox::information(this, uiText(u"APP_TITLE"), uiText(u"ANCHOR_HELP_MESSAGE"));
     });
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString path = askJobFile(this, save_->text());
-        if (!path.isEmpty()) {
-            save_->setText(path);
-        }
-    });
-    connect(optionsButton, &QPushButton::clicked, this, [optionsButton, optionsMenu] {
-        if (optionsMenu != nullptr) {
-            optionsMenu->exec(optionsButton->mapToGlobal(QPoint(0, 0)));
-        }
-    });
+    connect(browse, &QPushButton::clicked, this, [this] { chooseJobFile(this, save_); });
+    connect(optionsButton, &QPushButton::clicked, this,
+            [optionsButton, optionsMenu] { dropOptionsMenu(optionsMenu, optionsButton); });
     connect(ok, &QPushButton::clicked, this, &CollectionDownloadDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &CollectionDownloadDialog::reject);
 }

@@ -1,11 +1,13 @@
 #include "ui/download_checks.h"
 
 #include "engine/download_target.h"
+#include "job/url_history.h"
 #include "ui/history_combo_box.h"
 #include "ui/string_table.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 
 namespace lumetta::ui {
@@ -46,10 +48,29 @@ QString withJobExtension(const QString& name) {
     return name + QStringLiteral(".job");
 }
 
-QString askJobFile(QWidget* dialog, const QString& current) {
+void chooseJobFile(QWidget* dialog, QLineEdit* edit) {
     const QString chosen =
-        QFileDialog::getSaveFileName(dialog, QString(), current, uiText(u"JOB_FILE_FILTER"));
-    return chosen.isEmpty() ? QString() : withJobExtension(chosen);
+        QFileDialog::getSaveFileName(dialog, QString(), edit->text(), uiText(u"JOB_FILE_FILTER"));
+    if (!chosen.isEmpty()) {
+        edit->setText(withJobExtension(chosen));
+    }
+}
+
+void openUrlBox(HistoryComboBox* box, const Profile& profile, const QString& initialUrl) {
+    box->setHistorySection(OUTPUT_URL_HISTORY_SECTION, URL_HISTORY_MAXIMUM);
+    box->loadHistoryList(profile);
+    const QString address = initialUrl.trimmed();
+    if (!address.isEmpty()) {
+        box->setEditText(address);
+    } else if (box->count() > 0) {
+        box->setCurrentIndex(0);
+    }
+}
+
+void dropOptionsMenu(QMenu* menu, QWidget* button) {
+    if (menu != nullptr) {
+        menu->exec(button->mapToGlobal(QPoint(0, 0)));
+    }
 }
 
 } // namespace lumetta::ui

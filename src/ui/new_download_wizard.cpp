@@ -88,14 +88,7 @@ NewDownloadPage::NewDownloadPage(SystemOptions& system, Profile& profile,
     layout->addWidget(bar_);
     bar_->hide();
 
-    url_->setHistorySection(OUTPUT_URL_HISTORY_SECTION, URL_HISTORY_MAXIMUM);
-    url_->loadHistoryList(profile_);
-    const QString address = initialUrl.trimmed();
-    if (!address.isEmpty()) {
-        url_->setEditText(address);
-    } else if (url_->count() > 0) {
-        url_->setCurrentIndex(0);
-    }
+    openUrlBox(url_, profile_, initialUrl);
 
     connect(modeList_, &QComboBox::activated, this, [this](int mode) {
         if (hooks_.modeChanged) {
@@ -109,12 +102,7 @@ NewDownloadPage::NewDownloadPage(SystemOptions& system, Profile& profile,
         }
     });
     connect(test_, &QPushButton::clicked, this, &NewDownloadPage::testConnection);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString path = askJobFile(this, save_->text());
-        if (!path.isEmpty()) {
-            save_->setText(path);
-        }
-    });
+    connect(browse, &QPushButton::clicked, this, [this] { chooseJobFile(this, save_); });
     layOut();
 }
 
