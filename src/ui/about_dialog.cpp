@@ -2,7 +2,7 @@
 
 #include "ui/hyperlink_label.h"
 #include "ui/icons.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

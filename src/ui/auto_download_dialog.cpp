@@ -4,8 +4,8 @@
 #include "job/url_history.h"
 #include "ui/connection_tester.h"
 #include "ui/download_checks.h"
-#include "ui/history_combo_box.h"
-#include "ui/string_table.h"
+#include "browser/history_combo_box.h"
+#include "browser/string_table.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "job/job_path.h"
 #include "ui/download_checks.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/connection_result_dialog.h"
 
 #include "html/url_split.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

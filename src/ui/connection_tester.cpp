@@ -1,7 +1,7 @@
 #include "ui/connection_tester.h"
 
 #include "ui/connection_result_dialog.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QAbstractButton>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "ui/conversion_log_dialog.h"
 
 #include "book/epub/epub_builder.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/countdown_dialog.h"
 
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui_countdown_dialog.h"
 
 #include <QPushButton>

@@ -5,9 +5,9 @@
 #include "job/profile_ini.h"
 #include "job/user_state.h"
 #include "platform/user_folders.h"
-#include "ui/bundled_resources.h"
+#include "browser/bundled_resources.h"
 #include "ui/main_frame.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui/window_placement.h"
 
 #include <QApplication>

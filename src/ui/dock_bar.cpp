@@ -1,7 +1,7 @@
 #include "ui/dock_bar.h"
 
 #include "ui/icons.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "engine/download_target.h"
 #include "job/url_history.h"
-#include "ui/history_combo_box.h"
-#include "ui/string_table.h"
+#include "browser/history_combo_box.h"
+#include "browser/string_table.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

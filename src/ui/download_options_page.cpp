@@ -1,6 +1,6 @@
 #include "ui/download_options_page.h"
 
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui_download_options_page.h"
 
 #include <QMessageBox>

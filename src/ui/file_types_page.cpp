@@ -1,7 +1,7 @@
 #include "ui/file_types_page.h"
 
 #include "ui/options_sheet.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui_file_types_page.h"
 
 namespace lumetta::ui {

@@ -1,7 +1,7 @@
 #include "ui/general_options_page.h"
 
 #include "job/option_tables.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui_general_options_page.h"
 
 namespace lumetta::ui {

@@ -1,6 +1,6 @@
 #include "ui/icons.h"
 
-#include "ui/bundled_resources.h"
+#include "browser/bundled_resources.h"
 
 #include <QImage>
 #include <QImageReader>

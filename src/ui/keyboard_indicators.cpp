@@ -1,6 +1,6 @@
 #include "ui/keyboard_indicators.h"
 
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QDir>
 #include <QFile>

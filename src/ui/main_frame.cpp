@@ -21,7 +21,7 @@
 #include "ui/progress_grid_model.h"
 #include "ui/progress_grid_view.h"
 #include "ui/recent_download_dialog.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui/task_control_strip.h"
 #include "ui/tutorial_player.h"
 #include "ui/work_mode_selector.h"

@@ -5,7 +5,7 @@
 #include "ui/general_options_page.h"
 #include "ui/page_modify_page.h"
 #include "ui/proxy_page.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QDialogButtonBox>
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
 #include "ui/page_modify_page.h"
 
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui_page_modify_page.h"
 
 namespace lumetta::ui {

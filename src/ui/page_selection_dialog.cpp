@@ -1,7 +1,7 @@
 #include "ui/page_selection_dialog.h"
 
 #include "engine/url_record.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui_page_selection_dialog.h"
 
 #include <QStyledItemDelegate>

@@ -1,7 +1,7 @@
 #include "ui/progress_grid_model.h"
 
 #include "ui/sent_call_gate.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QColor>
 #include <QThread>

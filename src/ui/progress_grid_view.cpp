@@ -4,7 +4,7 @@
 #include "engine/web_task.h"
 #include "ui/progress_bar_delegate.h"
 #include "ui/progress_grid_model.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "ui/proxy_page.h"
 
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 #include "ui_proxy_page.h"
 
 namespace lumetta::ui {

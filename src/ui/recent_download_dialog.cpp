@@ -1,6 +1,6 @@
 #include "ui/recent_download_dialog.h"
 
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

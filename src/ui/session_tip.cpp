@@ -1,7 +1,7 @@
 #include "ui/session_tip.h"
 
 #include "engine/web_session.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 namespace lumetta::ui {
 

@@ -2,8 +2,8 @@
 
 #include "engine/run_state.h"
 #include "engine/web_session.h"
-#include "ui/bundled_resources.h"
-#include "ui/string_table.h"
+#include "browser/bundled_resources.h"
+#include "browser/string_table.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

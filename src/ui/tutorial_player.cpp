@@ -1,8 +1,8 @@
 #include "ui/tutorial_player.h"
 
-#include "ui/bundled_resources.h"
+#include "browser/bundled_resources.h"
 #include "ui/icons.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ui/work_mode_selector.h"
 
 #include "ui/command_ids.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "ui/workspace_tree.h"
 
 #include "engine/web_session.h"
-#include "ui/bundled_resources.h"
+#include "browser/bundled_resources.h"
 #include "ui/session_tip.h"
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

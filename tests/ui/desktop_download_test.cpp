@@ -7,7 +7,7 @@
 #include "support/loopback_site_server.h"
 #include "ui/command_ids.h"
 #include "ui/conversion_log_dialog.h"
-#include "ui/history_combo_box.h"
+#include "browser/history_combo_box.h"
 #include "ui/main_frame.h"
 #include "ui/new_download_wizard.h"
 #include "ui/progress_grid_model.h"

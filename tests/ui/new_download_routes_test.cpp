@@ -8,7 +8,7 @@
 #include "ui/auto_download_dialog.h"
 #include "ui/collection_download_dialog.h"
 #include "ui/connection_result_dialog.h"
-#include "ui/history_combo_box.h"
+#include "browser/history_combo_box.h"
 #include "ui/new_download_wizard.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "ui/history_combo_box.h"
+#include "browser/history_combo_box.h"
 
 #include "job/profile.h"
 

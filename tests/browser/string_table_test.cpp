@@ -1,5 +1,5 @@
 // The string table: its format, and that the bundled table parses whole.
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ui/bundled_resources.h"
+#include "browser/bundled_resources.h"
 
 #include <QtGlobal>
 

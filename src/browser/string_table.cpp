@@ -1,6 +1,6 @@
-#include "ui/string_table.h"
+#include "browser/string_table.h"
 
-#include "ui/bundled_resources.h"
+#include "browser/bundled_resources.h"
 
 #include <QFile>
 
