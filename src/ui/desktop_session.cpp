@@ -47,6 +47,24 @@ DesktopSession::StartResult DesktopSession::start(const std::string& rootUrl,
     return session_.hasThread() ? StartResult::Started : StartResult::NoThread;
 }
 
+DesktopSession::StartResult DesktopSession::startCollection(
+    const std::vector<std::string>& pageUrls, std::vector<std::string> links,
+    const std::string& jobPath, int32_t threadCount) {
+    if (lock_.acquire(jobPath) == ProjectLock::Result::Busy) {
+        lockHolder_ = lock_.holder();
+        return StartResult::ProjectBusy;
+    }
+    // The empty root URL opens the queues. The job path comes before the
+    // links, so that the scope filter names their files in this project's
+    // source folder.
+    session_.addRootUrl("");
+    session_.setJobPath(jobPath);
+    session_.addCollectedUrls(pageUrls);
+    session_.queueFoundLinks(links, 1, URL_KIND_PAGE | URL_KIND_RESOURCE);
+    session_.start("", jobPath, threadCount);
+    return session_.hasThread() ? StartResult::Started : StartResult::NoThread;
+}
+
 QString DesktopSession::projectName() const {
     const QString name = QString::fromStdString(session_.jobFileName);
     return name.section(u'.', 0, 0);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace lumetta::ui {
 
@@ -35,6 +36,13 @@ public:
     // session is left paused. ProjectBusy when another run holds the
     // project (lockHolder() names it).
     StartResult start(const std::string& rootUrl, const std::string& jobPath, int32_t threadCount);
+    // Collection mode: locks the project of `jobPath` and starts the session
+    // from the collection: the URL lines of the collected pages go to its
+    // page queue, the collected links through its scope filter (download
+    // mode 1, link kinds 0x3000); the root URL stays empty.
+    StartResult startCollection(const std::vector<std::string>& pageUrls,
+                                std::vector<std::string> links, const std::string& jobPath,
+                                int32_t threadCount);
     const std::string& lockHolder() const { return lockHolder_; }
 
     TWebSession& session() { return session_; }
