@@ -90,21 +90,6 @@ std::pair<char, std::size_t> characterReference(std::string_view text) {
     return {static_cast<char>(code), pos + 1};
 }
 
-// What a link value stands for once it has been looked at.
-enum class LinkUse {
-    Keep,   // left as the page has it: a fragment of the page itself, another scheme
-    Blank,  // leads nowhere: the value is emptied
-    Other,  // a target of kind other: left as the page has it
-    Follow, // an absolute URL to rewrite and collect
-};
-
-struct LinkTarget {
-    LinkUse use = LinkUse::Keep;
-    std::string url;              // absolute, percent-encoded, without its fragment
-    std::string fragment;         // "#part", or empty
-    bool writtenAbsolute = false; // the page gave the scheme
-};
-
 // The page URL without its query and fragment: what "?x" links replace the
 // query of.
 std::string_view withoutQuery(std::string_view pageUrl) {
@@ -420,6 +405,15 @@ std::string LinkValueAsUrl(std::string_view value) {
 int RewritePage(const PageRewriteContext& context, const URL_RECORD& page,
                 std::vector<std::string>& pageLinks, std::vector<std::string>& resourceLinks) {
     return PageRewriter(context, page).run(pageLinks, resourceLinks);
+}
+
+LinkTarget LinkTargetOf(std::string_view pageUrl, std::string_view value,
+                        std::string_view pageEncoding) {
+    return targetOf(pageUrl, value, pageEncoding);
+}
+
+std::optional<std::string> LocalLinkValue(std::string_view pageUrl, const std::string& url) {
+    return localLinkValue(pageUrl, url);
 }
 
 } // namespace lumetta

@@ -95,6 +95,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,5 +149,32 @@ int RewritePage(const PageRewriteContext& context, const URL_RECORD& page,
 // removed, "&amp;" and numeric character references of printable ASCII
 // decoded.
 std::string LinkValueAsUrl(std::string_view value);
+
+// What a link value stands for once it has been looked at, by the rules of
+// stage 4 above. The collection pages read the links of their caught
+// elements the same way.
+enum class LinkUse {
+    Keep,   // left as the page has it: a fragment of the page itself, another scheme
+    Blank,  // leads nowhere: the value is emptied
+    Other,  // a target of kind other: left as the page has it
+    Follow, // an absolute URL to rewrite and collect
+};
+
+struct LinkTarget {
+    LinkUse use = LinkUse::Keep;
+    std::string url;              // absolute, percent-encoded, without its fragment
+    std::string fragment;         // "#part", or empty
+    bool writtenAbsolute = false; // the page gave the scheme
+};
+
+// The target of the link `value` found on the page `pageUrl`, whose bytes
+// are in `pageEncoding` (a label or canonical name).
+LinkTarget LinkTargetOf(std::string_view pageUrl, std::string_view value,
+                        std::string_view pageEncoding);
+
+// The relative link from the file of `pageUrl` to the file of `url`, as it
+// is written into a page (percent-encoded; empty for the page itself);
+// none when the target cannot be named locally.
+std::optional<std::string> LocalLinkValue(std::string_view pageUrl, const std::string& url);
 
 } // namespace lumetta

@@ -13,6 +13,7 @@
 #include "platform/path_entry.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lumetta {
 
@@ -115,6 +116,11 @@ void TWebSession::addCollectedUrls(const std::vector<std::string>& urls) {
     }
 }
 
+void TWebSession::addWrittenPages(std::vector<WrittenPageLinks> pages) {
+    writtenPages_.insert(writtenPages_.end(), std::make_move_iterator(pages.begin()),
+                         std::make_move_iterator(pages.end()));
+}
+
 LinkQueues TWebSession::linkQueues() {
     return LinkQueues{options(),
                       rootUrl.text,
@@ -144,6 +150,7 @@ int TWebSession::start(std::string_view root, std::string_view path, int32_t thr
     addRootUrl(root);
     setJobPath(path);
     openProjectRecords();
+    recordWrittenPages();
     if (!restart_) {
         resumeJob();
     }

@@ -32,6 +32,7 @@
 #include "engine/session_host.h"
 #include "engine/url_task.h"
 #include "engine/web_task.h"
+#include "engine/written_page_links.h"
 #include "html/local_naming.h"
 #include "job/download_options.h"
 #include "job/system_options.h"
@@ -154,12 +155,21 @@ public:
     void setJobPath(std::string_view path);
     // Collection mode: appends each URL line to the page queue.
     void addCollectedUrls(const std::vector<std::string>& urls);
+    // Collection mode: the pages written into the source folder before this
+    // session (the collected pages). Call before start, which records them
+    // once the project's records are open: their local links take part in
+    // the link repair at the end of the job, and each gets a page link
+    // record without links, so that a dispatch of its URL that finds its
+    // file follows nothing and never rewrites it as a downloaded page (its
+    // links are those the collection hands to queueFoundLinks). Pages
+    // outside the source folder are ignored.
+    void addWrittenPages(std::vector<WrittenPageLinks> pages);
     // The scope filter over this session's queues and options.
     void queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds);
     void queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t kinds);
-    // addRootUrl, setJobPath, openProjectRecords, resumeJob (unless a
-    // restart was asked), createWorkers, then the session thread (left
-    // paused, state 2) and the grid's rows. Returns 1.
+    // addRootUrl, setJobPath, openProjectRecords, the written pages
+    // (addWrittenPages), resumeJob (unless a restart was asked), createWorkers, then the session
+    // thread (left paused, state 2) and the grid's rows. Returns 1.
     //
     // Resuming. A job runs over what earlier runs on the same save path left
     // in the project folder: their mirror, their job file, and the records
@@ -326,6 +336,9 @@ private:
     bool followsExisting(const std::string& path) const;
     // The name of `path` relative to the source folder; empty outside it.
     std::string nameInSource(const std::string& path) const;
+    // Records the pages of addWrittenPages with the link repair and the
+    // journal, as if this session had processed them.
+    void recordWrittenPages();
 
     SessionHost* host_;
     // Hashes of the local paths of the URLs given up in this job: 8 bytes
@@ -344,6 +357,8 @@ private:
     bool restart_ = false;
     // The done page lines of the resumed job file.
     CBufferFile earlierDone_;
+    // Pages written before the session started, until start records them.
+    std::vector<WrittenPageLinks> writtenPages_;
 
     // Row stops asked of the session thread. `rowStopsServed_` counts the
     // stops carried out or dropped, in the order asked, so a waiter knows

@@ -1,5 +1,6 @@
 #include "book/chm/chm_project_inputs.h"
 
+#include "book/collection/collection_pages.h"
 #include "http/fetcher.h"
 #include "job/job_identity.h"
 #include "job/options_store.h"
@@ -12,6 +13,8 @@ ChmProjectInputs CurrentChmProjectInputs() {
     inputs.fullTextSearch = currentSystemOptions().FULL_TEXT_SEARCH != 0;
     inputs.contentLanguage = LastContentLanguage();
     inputs.defaultLanguageId = UserDefaultLanguageId();
+    inputs.collectedPages = CollectedPages();
+    inputs.collectionIndexPage = CollectionIndexPage();
     return inputs;
 }
 

@@ -37,9 +37,9 @@ struct ChmProjectInputs {
 };
 
 // The inputs as the running program holds them: APP_WORK_MODE and
-// FULL_TEXT_SEARCH of the options store, LastContentLanguage and the user's default language id.
-// The collection fields stay empty: collection mode does not write pages
-// yet.
+// FULL_TEXT_SEARCH of the options store, LastContentLanguage, the user's
+// default language id, and the pages of the last collection-mode start
+// (CollectedPages, CollectionIndexPage).
 ChmProjectInputs CurrentChmProjectInputs();
 
 // The language the project names: the id of the content language

@@ -5,6 +5,7 @@
 //
 // The collection itself lives with the browser; it hands this plain copy to
 // the writers, which run before the crawl session that fetches the links.
+// Text is UTF-8, as the browser gives it.
 #pragma once
 
 #include <string>
@@ -17,6 +18,12 @@ struct CollectionOutline {
         std::string url;  // the document URL the browser reported
         std::string name; // the page's name (its title, or "Page%d")
         std::vector<std::string> elementHtml;
+        // The links gathered from the page's elements (by their catch
+        // types), in element order, as they are handed to the crawl session
+        // (without the depth byte). A link in the written page is a local
+        // link only when the session fetches its target: one of these (or
+        // a page URL of the collection), or a file in the mirror already.
+        std::vector<std::string> links = {};
     };
     std::vector<Page> pages;
 };
