@@ -17,6 +17,8 @@ namespace {
 constexpr int SELECT_ALL_TIP = 134;
 constexpr int UNSELECT_TIP = 145;
 constexpr int CUT_TIP = 143;
+constexpr int BUTTON_IMAGE_SIZE = 12;
+constexpr double BUTTON_FONT_SCALE = 0.8;
 
 QToolButton* makeButton(QWidget* parent, int id, QStringView caption, int tip,
                         const QString& image) {
@@ -25,7 +27,11 @@ QToolButton* makeButton(QWidget* parent, int id, QStringView caption, int tip,
     button->setText(uiText(caption));
     button->setToolTip(uiText(tip));
     button->setIcon(QIcon(image));
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(QSize(BUTTON_IMAGE_SIZE, BUTTON_IMAGE_SIZE));
+    // A caption and its image fit the fixed 70 x 20 pixels in a small font.
+    QFont font = button->font();
+    font.setPointSizeF(font.pointSizeF() * BUTTON_FONT_SCALE);
+    button->setFont(font);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setFixedSize(AnchorListWnd::BUTTON_WIDTH, AnchorListWnd::BUTTON_HEIGHT);
