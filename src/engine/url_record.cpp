@@ -69,6 +69,16 @@ URL_RECORD parseUrlLine(std::string_view line) {
     return record;
 }
 
+std::string urlLine(std::string_view url, uint8_t depth) {
+    std::string line;
+    line.reserve(url.size() + 1);
+    if (depth > 0) {
+        line.push_back(static_cast<char>(std::min(depth, URL_MAX_DEPTH)));
+    }
+    line.append(url);
+    return line;
+}
+
 void classify(URL_RECORD& record) {
     record.typeCode = URL_TYPE_NONE;
     record.kind = URL_KIND_OTHER;

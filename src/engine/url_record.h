@@ -38,6 +38,11 @@ struct URL_RECORD {
 // Splits off the depth byte and classifies the rest. localPath stays empty.
 URL_RECORD parseUrlLine(std::string_view line);
 
+// The URL line of `url` at `depth`: the depth byte (capped at URL_MAX_DEPTH)
+// followed by the URL; depth 0 gives the URL alone. parseUrlLine reads it
+// back with the same depth and text.
+std::string urlLine(std::string_view url, uint8_t depth);
+
 // Sets kind, typeCode and extension from text.
 //
 // The extension runs from the last "." to the end of the text; a "\" or a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetta {
@@ -91,6 +92,21 @@ TEST(ParseUrlLine, ResourceTypeCodes) {
         EXPECT_EQ(record.kind, URL_KIND_RESOURCE) << row.extension;
         EXPECT_EQ(record.typeCode, row.code) << row.extension;
     }
+}
+
+// A line written with urlLine reads back with its depth and text; a depth
+// beyond the deepest level is written as the deepest level.
+TEST(UrlLine, ReadsBackWithItsDepth) {
+    const std::string url = "http://a.b.c/p.html";
+    const std::vector<std::pair<uint8_t, uint8_t>> depths = {{0, 0}, {1, 1}, {6, 6}, {9, 6}};
+    for (const auto& [written, read] : depths) {
+        const std::string line = urlLine(url, written);
+        EXPECT_EQ(line.size(), url.size() + (written > 0 ? 1 : 0)) << int(written);
+        const URL_RECORD record = parseUrlLine(line);
+        EXPECT_EQ(record.depth, read) << int(written);
+        EXPECT_EQ(record.text, url) << int(written);
+    }
+    EXPECT_EQ(urlLine("http://a.b.c/", 1), std::string("\x01http://a.b.c/"));
 }
 
 // A record reused for another URL must not keep the old classification.
