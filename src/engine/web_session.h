@@ -168,8 +168,8 @@ public:
     void queueFoundLinks(std::vector<std::string>& list, int32_t mode, int32_t kinds);
     void queueLinksOfPage(const URL_RECORD& page, int32_t mode, int32_t kinds);
     // addRootUrl, setJobPath, openProjectRecords, the written pages
-    // (addWrittenPages), resumeJob (unless a restart was asked), createWorkers, then the session
-    // thread (left paused, state 2) and the grid's rows. Returns 1.
+    // (addWrittenPages), resumeJob (unless a restart was asked), createWorkers,
+    // then the session thread (left paused, state 2) and the grid's rows. Returns 1.
     //
     // Resuming. A job runs over what earlier runs on the same save path left
     // in the project folder: their mirror, their job file, and the records
