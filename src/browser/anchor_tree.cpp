@@ -180,6 +180,8 @@ CollectionOutline AnchorTree::outline() const {
         for (int j = 0; j < pageNode->childCount(); ++j) {
             if (const CollectedElement* element = elementOf(pageNode->child(j))) {
                 written.elementHtml.push_back(element->html);
+                written.links.insert(written.links.end(), element->links.begin(),
+                                     element->links.end());
             }
         }
         outline.pages.push_back(std::move(written));
@@ -419,8 +421,7 @@ void AnchorTree::drawBranches(QPainter* painter, const QRect& rect,
         if (hasLaterSibling(item)) {
             painter->drawLine(centreX, centreY + gap, centreX, rect.bottom());
         }
-        for (QTreeWidgetItem* above = item->parent(); above != nullptr;
-             above = above->parent()) {
+        for (QTreeWidgetItem* above = item->parent(); above != nullptr; above = above->parent()) {
             centreX -= indent;
             if (hasLaterSibling(above)) {
                 painter->drawLine(centreX, rect.top(), centreX, rect.bottom());

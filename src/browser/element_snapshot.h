@@ -4,6 +4,8 @@
 // here they are plain data (nothing in them is ever run).
 #pragma once
 
+#include <QMetaType>
+
 #include <string>
 #include <vector>
 
@@ -32,3 +34,6 @@ struct ElementSnapshot {
 };
 
 } // namespace lumetta::ui
+
+// Carried by the browser's catch signal.
+Q_DECLARE_METATYPE(lumetta::ui::ElementSnapshot)

@@ -137,5 +137,3 @@ private:
 };
 
 } // namespace lumetta::ui
-
-Q_DECLARE_METATYPE(lumetta::ui::ElementSnapshot)

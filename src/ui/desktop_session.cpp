@@ -1,6 +1,7 @@
 #include "ui/desktop_session.h"
 
 #include "book/text/text_folder.h"
+#include "engine/scope_rules.h"
 #include "html/folder_paths.h"
 
 #include <chrono>
@@ -49,7 +50,7 @@ DesktopSession::StartResult DesktopSession::start(const std::string& rootUrl,
 
 DesktopSession::StartResult DesktopSession::startCollection(
     const std::vector<std::string>& pageUrls, std::vector<std::string> links,
-    const std::string& jobPath, int32_t threadCount) {
+    std::vector<WrittenPageLinks> writtenPages, const std::string& jobPath, int32_t threadCount) {
     if (lock_.acquire(jobPath) == ProjectLock::Result::Busy) {
         lockHolder_ = lock_.holder();
         return StartResult::ProjectBusy;
@@ -60,7 +61,8 @@ DesktopSession::StartResult DesktopSession::startCollection(
     session_.addRootUrl("");
     session_.setJobPath(jobPath);
     session_.addCollectedUrls(pageUrls);
-    session_.queueFoundLinks(links, 1, URL_KIND_PAGE | URL_KIND_RESOURCE);
+    session_.addWrittenPages(std::move(writtenPages));
+    session_.queueFoundLinks(links, DOWN_MODE_ALL_LINKS, FOLLOW_PAGES_AND_RESOURCES);
     session_.start("", jobPath, threadCount);
     return session_.hasThread() ? StartResult::Started : StartResult::NoThread;
 }

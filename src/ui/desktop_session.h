@@ -40,9 +40,12 @@ public:
     // from the collection: the URL lines of the collected pages go to its
     // page queue, the collected links through its scope filter (download
     // mode 1, link kinds 0x3000); the root URL stays empty.
+    // `writtenPages` are the collected pages written before the session
+    // (their links take part in the link repair at the end of the job).
     StartResult startCollection(const std::vector<std::string>& pageUrls,
-                                std::vector<std::string> links, const std::string& jobPath,
-                                int32_t threadCount);
+                                std::vector<std::string> links,
+                                std::vector<WrittenPageLinks> writtenPages,
+                                const std::string& jobPath, int32_t threadCount);
     const std::string& lockHolder() const { return lockHolder_; }
 
     TWebSession& session() { return session_; }

@@ -1,5 +1,12 @@
 #include "ui/main_frame.h"
 
+#include "browser/anchors_bar_content.h"
+#include "browser/browser_settings.h"
+#include "browser/history_combo_box.h"
+#include "browser/mfcie_view.h"
+#include "browser/pad_frame.h"
+#include "browser/sim_ie_bar.h"
+#include "browser/string_table.h"
 #include "ui/about_dialog.h"
 #include "ui/auto_download_dialog.h"
 #include "ui/collection_download_dialog.h"
@@ -21,14 +28,16 @@
 #include "ui/progress_grid_model.h"
 #include "ui/progress_grid_view.h"
 #include "ui/recent_download_dialog.h"
-#include "browser/string_table.h"
 #include "ui/task_control_strip.h"
 #include "ui/tutorial_player.h"
 #include "ui/work_mode_selector.h"
 #include "ui/workspace_bar.h"
 #include "ui/workspace_tree.h"
 
+#include "book/collection/collection_pages.h"
 #include "engine/download_target.h"
+#include "engine/url_record.h"
+#include "html/folder_paths.h"
 #include "job/download_history.h"
 #include "job/job_path.h"
 #include "job/system_options.h"
@@ -71,25 +80,6 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-// A panel of the collection bar until the collection panels exist: its
-// title strip and an empty area.
-QWidget* makePanel(const QString& title, QWidget* parent) {
-    auto* panel = new QWidget(parent);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* strip = new QLabel(title, panel);
-    strip->setAutoFillBackground(true);
-    strip->setBackgroundRole(QPalette::Button);
-    strip->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(strip);
-    auto* area = new QWidget(panel);
-    area->setAutoFillBackground(true);
-    area->setBackgroundRole(QPalette::Base);
-    layout->addWidget(area, 1);
-    return panel;
-}
-
 } // namespace
 
 MainFrame::MainFrame(DownloadOptions& download, SystemOptions& system, Profile& profile,
@@ -112,11 +102,14 @@ MainFrame::MainFrame(DownloadOptions& download, SystemOptions& system, Profile& 
     createStatusBar();
     createBars();
 
-    auto* pad = new QWidget(this);
-    pad->setObjectName(QStringLiteral("PadFrame"));
-    pad->setAutoFillBackground(true);
-    pad->setBackgroundRole(QPalette::Base);
-    setCentralWidget(pad);
+    padFrame_ = new PadFrame(profile_, defaultBrowserSettings(), this);
+    padFrame_->setObjectName(QStringLiteral("PadFrame"));
+    setCentralWidget(padFrame_);
+    MfcieView* view = padFrame_->view();
+    view->setSessionCurrent([this] { return sessions_.current() != nullptr; });
+    view->setWorkMode(system_.APP_WORK_MODE);
+    connect(view, &MfcieView::catchElement, collection_, &AnchorsBarContent::catchElement);
+    connect(collection_, &AnchorsBarContent::navigateRequested, view, &MfcieView::navigate);
 
     connect(&sessions_, &SessionList::currentChanged, this, [this](DesktopSession* current) {
         TWebSession* session = current != nullptr ? &current->session() : nullptr;
@@ -289,11 +282,8 @@ void MainFrame::createBars() {
             [this] { cancelCurrentSession(); });
     connect(gridView_, &ProgressGridView::rowCommand, this, &MainFrame::rowCommand);
 
-    auto* panels = new QSplitter(Qt::Vertical, collectionBar_);
-    panels->addWidget(makePanel(uiText(u"PANEL_RESOURCE_COLLECTION"), panels));
-    panels->addWidget(makePanel(uiText(u"PANEL_URL_LIST"), panels));
-    panels->setSizes({70, 15});
-    collectionBar_->setContent(panels);
+    collection_ = new AnchorsBarContent(collectionBar_);
+    collectionBar_->setContent(collection_);
 
     addDockWidget(Qt::LeftDockWidgetArea, projectBar_);
     addDockWidget(Qt::BottomDockWidgetArea, outputBar_);
@@ -379,8 +369,46 @@ void MainFrame::onCommand(int id) {
         AboutDialog(ProductLinks::fromProfile(profile_), this).exec();
         break;
     case ID_ONLINE_TUTORIAL:
-        // Shown by the desktop's browser until the program has its own.
-        opener_(ProductLinks::fromProfile(profile_).onlineTutorialUrl().toString());
+        // An empty address shows the tutorial pages installed beside the
+        // program.
+        browserView()->showOnlineTutorial(
+            ProductLinks::fromProfile(profile_).onlineTutorialUrl().toString());
+        break;
+    case ID_BROWSER_BACK:
+        browserView()->back();
+        break;
+    case ID_BROWSER_FORWARD:
+        browserView()->forward();
+        break;
+    case ID_BROWSER_STOP:
+        browserView()->stop();
+        break;
+    case ID_BROWSER_REFRESH:
+        browserView()->refresh();
+        break;
+    case ID_BROWSER_HOME:
+        browserView()->home();
+        break;
+    case ID_BROWSER_SEARCH:
+        browserView()->search();
+        break;
+    case ID_FILE_OPEN:
+        browserView()->openFile();
+        break;
+    case ID_FILE_PRINT:
+        browserView()->print();
+        break;
+    case ID_EDIT_COPY:
+        browserView()->copy();
+        break;
+    case ID_EDIT_CUT:
+        browserView()->cut();
+        break;
+    case ID_EDIT_PASTE:
+        browserView()->paste();
+        break;
+    case ID_COLLECTION_CUT:
+        collection_->cut();
         break;
     case ID_HELP_TOPICS:
         // A missing book or no opener: nothing is reported.
@@ -398,11 +426,15 @@ void MainFrame::onCommand(int id) {
 void MainFrame::pickWorkMode(int mode) {
     system_.APP_WORK_MODE = mode;
     collectionBar_->setVisible(mode == 0);
-    centralWidget()->setFocus();
+    // The picking on the page shown follows the mode.
+    browserView()->setWorkMode(mode);
+    browserView()->setFocus();
     updateCommands();
 }
 
 void MainFrame::newDownload() {
+    // Every route starts with no collection pages written.
+    ClearCollectionOutput();
     if (system_.USE_WARZARD == 1) {
         runWizard();
         return;
@@ -418,7 +450,7 @@ void MainFrame::newDownload() {
 
 void MainFrame::runAutoDialog() {
     AutoDownloadDialog dialog(
-        profile_, optionsMenu_, QString(),
+        profile_, optionsMenu_, addressText(),
         [this](const std::string& url, const std::string& jobPath) {
             return startAutoDownload(url, jobPath);
         },
@@ -427,9 +459,9 @@ void MainFrame::runAutoDialog() {
 }
 
 void MainFrame::runCollectionDialog() {
-    // Collecting pages arrives with the embedded browser: until then the
-    // collection is empty, which the dialog refuses with its message.
-    CollectionDownloadDialog dialog(download_, 0, optionsMenu_, {}, this);
+    CollectionDownloadDialog dialog(
+        download_, collection_->pageCount(), optionsMenu_,
+        [this](const std::string& jobPath) { return startCollectionDownload(jobPath); }, this);
     dialog.exec();
 }
 
@@ -439,7 +471,7 @@ void MainFrame::runWizard() {
         workModeSelector_->list()->setCurrentIndex(mode);
         pickWorkMode(mode);
     };
-    auto* first = new NewDownloadPage(system_, profile_, {}, QString(), hooks);
+    auto* first = new NewDownloadPage(system_, profile_, collectedUrls(), addressText(), hooks);
     auto* general = new GeneralOptionsPage(system_, sessions_.current() != nullptr);
     connect(general, &GeneralOptionsPage::threadCountChanged, this, &MainFrame::followThreadCount);
     auto* download = new DownloadOptionsPage(download_, system_);
@@ -448,7 +480,7 @@ void MainFrame::runWizard() {
         {new OptionsWizardPage(general), new OptionsWizardPage(download),
          new OptionsWizardPage(new FileTypesPage(download_, true))},
         [this](int mode, const std::string& url, const std::string& jobPath) {
-            return mode == 1 && startAutoDownload(url, jobPath);
+            return mode == 1 ? startAutoDownload(url, jobPath) : startCollectionDownload(jobPath);
         },
         this);
     // The phrase box of the download page starts from the project's URL,
@@ -463,6 +495,30 @@ void MainFrame::runWizard() {
 }
 
 bool MainFrame::startAutoDownload(const std::string& rootUrl, const std::string& jobPath) {
+    return launch(jobPath, [this, &rootUrl, &jobPath](DesktopSession& session) {
+        return session.start(rootUrl, jobPath, workerThreadCount(system_));
+    });
+}
+
+bool MainFrame::startCollectionDownload(const std::string& jobPath) {
+    if (collection_->pageCount() == 0) {
+        showMessage(uiText(136).toStdString(), MessageIcon::Exclamation);
+        return false;
+    }
+    // The caught pages are written into the source folder before the
+    // session that fetches their links exists.
+    const std::string folder = FolderOfPath(jobPath) + "/";
+    const CollectionOutline outline = collection_->outline();
+    WriteCollectionIndex(outline, folder);
+    WriteCollection(outline, folder, download_, system_, sessions_.current() != nullptr);
+    return launch(jobPath, [this, &jobPath](DesktopSession& session) {
+        return session.startCollection(collection_->pageUrlList(), collection_->linkList(),
+                                       CollectedPageLinks(), jobPath, workerThreadCount(system_));
+    });
+}
+
+bool MainFrame::launch(const std::string& jobPath,
+                       const std::function<DesktopSession::StartResult(DesktopSession&)>& start) {
     if (DesktopSession* current = sessions_.current()) {
         current->session().disableProgress();
     }
@@ -472,8 +528,7 @@ bool MainFrame::startAutoDownload(const std::string& rootUrl, const std::string&
         sessions_.clear();
     }
     auto session = std::make_unique<DesktopSession>(&host_);
-    const DesktopSession::StartResult result =
-        session->start(rootUrl, jobPath, workerThreadCount(system_));
+    const DesktopSession::StartResult result = start(*session);
     if (result == DesktopSession::StartResult::ProjectBusy) {
         showMessage(
             "Another run is working on this project (" +
@@ -492,6 +547,26 @@ bool MainFrame::startAutoDownload(const std::string& rootUrl, const std::string&
     sessions_.setCurrent(&started);
     workspaceTree()->addSessionItem(&started.session(), started.projectName());
     return true;
+}
+
+MfcieView* MainFrame::browserView() const {
+    return padFrame_->view();
+}
+
+QString MainFrame::addressText() const {
+    return padFrame_->bar()->addressBox()->currentText().trimmed();
+}
+
+QStringList MainFrame::collectedUrls() const {
+    // The pages, then the links, each without its depth byte.
+    QStringList urls;
+    for (const std::string& url : collection_->pageUrlList()) {
+        urls << QString::fromStdString(url);
+    }
+    for (const std::string& line : collection_->linkList()) {
+        urls << QString::fromStdString(parseUrlLine(line).text);
+    }
+    return urls;
 }
 
 void MainFrame::sessionRefresh() {

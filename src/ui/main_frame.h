@@ -14,6 +14,7 @@
 #include "job/profile.h"
 #include "job/system_options.h"
 #include "ui/command_rules.h"
+#include "ui/desktop_session.h"
 #include "ui/qt_session_host.h"
 #include "ui/sent_call_gate.h"
 #include "ui/session_list.h"
@@ -31,7 +32,10 @@ class QTimer;
 
 namespace lumetta::ui {
 
+class AnchorsBarContent;
 class DockBar;
+class MfcieView;
+class PadFrame;
 class ProgressGridModel;
 class ProgressGridView;
 class TaskControlStrip;
@@ -53,6 +57,11 @@ public:
     // one, which becomes the current session. False, with a message shown,
     // when it could not start.
     bool startAutoDownload(const std::string& rootUrl, const std::string& jobPath);
+    // Starts a collection-mode download into the job at `jobPath` (already
+    // validated): the caught pages are written into its source folder, then
+    // a new session fetches the links they carry. False, with a message
+    // shown, when the collection is empty or the session could not start.
+    bool startCollectionDownload(const std::string& jobPath);
 
     SessionList& sessions() { return sessions_; }
     SentCallGate& gate() { return gate_; }
@@ -62,6 +71,9 @@ public:
     DockBar* outputBar() const { return outputBar_; }
     DockBar* collectionBar() const { return collectionBar_; }
     WorkModeSelector* workModeSelector() const { return workModeSelector_; }
+    PadFrame* padFrame() const { return padFrame_; }
+    MfcieView* browserView() const;
+    AnchorsBarContent* collection() const { return collection_; }
     ProgressGridModel* progressGridModel() const { return gridModel_; }
     ProgressGridView* progressGridView() const { return gridView_; }
     WorkspaceTree* workspaceTree() const;
@@ -112,6 +124,15 @@ private:
     void runWizard();
     void runAutoDialog();
     void runCollectionDialog();
+    // Replaces the sessions of the run by a new one that `start` starts;
+    // it becomes the current session.
+    bool launch(const std::string& jobPath,
+                const std::function<DesktopSession::StartResult(DesktopSession&)>& start);
+    // The address box's text, trimmed: where a new download's URL starts.
+    QString addressText() const;
+    // The URLs a collection-mode download starts from, as the wizard lists
+    // them.
+    QStringList collectedUrls() const;
     void sessionRefresh();
     void clearGrid();
     // The worker count changed in the general options.
@@ -129,6 +150,8 @@ private:
     DockBar* projectBar_ = nullptr;
     DockBar* outputBar_ = nullptr;
     DockBar* collectionBar_ = nullptr;
+    AnchorsBarContent* collection_ = nullptr;
+    PadFrame* padFrame_ = nullptr;
     WorkModeSelector* workModeSelector_ = nullptr;
     ProgressGridModel* gridModel_ = nullptr;
     ProgressGridView* gridView_ = nullptr;

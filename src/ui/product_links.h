@@ -4,7 +4,9 @@
 // They are settings, read from the user's profile, section "LINKS":
 //   SUPPORT_ADDRESS  the support mail address (About box, opened as mailto:)
 //   WEB_PAGE         the product's web page (About box, Check for Updates)
-//   ONLINE_TUTORIAL  the online tutorial page (toolbar button 117)
+//   ONLINE_TUTORIAL  the online tutorial page (toolbar button 117); empty,
+//                    the default, shows the tutorial pages installed
+//                    beside the program in the embedded browser
 // A value missing from the profile gives the default below; a value stored
 // empty means "no such link" and the places that show it leave it out.
 #pragma once
@@ -19,7 +21,7 @@ namespace lumetta::ui {
 inline constexpr const char* LINKS_SECTION = "LINKS";
 inline constexpr const char* DEFAULT_SUPPORT_ADDRESS = "support@lumetta.example";
 inline constexpr const char* DEFAULT_WEB_PAGE = "https://www.lumetta.example/";
-inline constexpr const char* DEFAULT_ONLINE_TUTORIAL = "https://www.lumetta.example/tutorial/";
+inline constexpr const char* DEFAULT_ONLINE_TUTORIAL = "";
 
 struct ProductLinks {
     QString supportAddress = QString::fromLatin1(DEFAULT_SUPPORT_ADDRESS);

@@ -8,7 +8,6 @@
 using namespace lumetta::ui;
 
 using Links = std::vector<std::string>;
-Q_DECLARE_METATYPE(ElementSnapshot)
 Q_DECLARE_METATYPE(Links)
 
 namespace {

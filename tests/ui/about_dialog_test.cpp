@@ -35,7 +35,8 @@ private slots:
         QCOMPARE(dialog.supportLink()->text(), QStringLiteral("support@lumetta.example"));
         QCOMPARE(dialog.supportLink()->target(), QUrl("mailto:support@lumetta.example"));
         QCOMPARE(dialog.webLink()->target(), QUrl("https://www.lumetta.example/"));
-        QCOMPARE(links.onlineTutorialUrl(), QUrl("https://www.lumetta.example/tutorial/"));
+        // No tutorial address by default: the installed tutorial pages are shown.
+        QVERIFY(links.onlineTutorialUrl().isEmpty());
 
         QCOMPARE(dialog.webLink()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(dialog.webLink()->font().underline());
