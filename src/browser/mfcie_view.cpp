@@ -3,6 +3,7 @@
 #include "browser/element_property_sheet.h"
 #include "browser/error_page_titles.h"
 #include "browser/ie_com_ctrl_sink.h"
+#include "browser/navigation_policy.h"
 #include "browser/open_file_filter.h"
 #include "browser/string_table.h"
 #include "browser/web_engine_control.h"
@@ -157,6 +158,10 @@ void MfcieView::onNewWindowRequested() {
     QPointer<MfcieView> guard(this);
     control_->requestActiveLink([guard](const QString& link) {
         if (!guard || link.isEmpty()) {
+            return;
+        }
+        // The link is the page's: it gets no more than the page could open.
+        if (!linkMayReplacePage(QUrl(link), QUrl(guard->control_->locationUrl()))) {
             return;
         }
         guard->control_->navigate(link);

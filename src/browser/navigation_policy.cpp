@@ -14,4 +14,16 @@ bool navigationAllowed(const QUrl& target, NavigationOrigin origin, const QUrl& 
     return shownPage.isLocalFile();
 }
 
+bool linkMayReplacePage(const QUrl& link, const QUrl& shownPage) {
+    if (!link.isValid()) {
+        return false;
+    }
+    const QString scheme = link.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        return true;
+    }
+    return scheme == QLatin1String("file") &&
+           navigationAllowed(link, NavigationOrigin::Page, shownPage);
+}
+
 } // namespace lumetta::ui

@@ -16,4 +16,9 @@ enum class NavigationOrigin {
 
 bool navigationAllowed(const QUrl& target, NavigationOrigin origin, const QUrl& shownPage);
 
+// Whether a link of the shown page may be loaded in its place when the page
+// asked for a new window: web addresses only (http, https), or a local file
+// when the shown page is one too.
+bool linkMayReplacePage(const QUrl& link, const QUrl& shownPage);
+
 } // namespace lumetta::ui

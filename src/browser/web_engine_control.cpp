@@ -19,8 +19,13 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <cstdlib>
+
 namespace lumetta::ui {
 namespace {
+
+// Chromium's network error for a load that was given up.
+constexpr int NET_ERROR_ABORTED = 3;
 
 const QString BRIDGE_NAME = QStringLiteral("lumettaPicking");
 
@@ -82,7 +87,8 @@ WebEngineControl::WebEngineControl(BrowserSettings settings, QObject* parent)
 
     connect(page_, &BrowserPage::navigationAccepted, this, &WebEngineControl::onNavigationAccepted);
     connect(page_, &QWebEnginePage::loadingChanged, this, &WebEngineControl::onLoadingChanged);
-    connect(page_, &QWebEnginePage::loadFinished, this, &WebEngineControl::onLoadFinished);
+    // The end of a load is taken from loadingChanged, which tells why a load
+    // failed (loadFinished comes before it, without the reason).
     connect(page_, &QWebEnginePage::titleChanged, this, &WebEngineControl::onTitleChanged);
     // No window is ever opened for the page: the request is left unanswered.
     connect(page_, &QWebEnginePage::newWindowRequested, this,
@@ -243,14 +249,32 @@ void WebEngineControl::onNavigationAccepted(const QUrl& url) {
 }
 
 void WebEngineControl::onLoadingChanged(const QWebEngineLoadingInfo& info) {
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        finishLoad(true, false);
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        finishLoad(false, true);
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // An aborted load (stopped, or turned into a download) is no error:
+        // the page shown stays.
+        if (std::abs(info.errorCode()) == NET_ERROR_ABORTED) {
+            finishLoad(false, true);
+            return;
+        }
+        emit navigateError(info.url(), isNotFoundError(info.errorDomain(), info.errorCode()));
+        finishLoad(false, false);
         return;
     }
-    emit navigateError(info.url(), isNotFoundError(info.errorDomain(), info.errorCode()));
 }
 
-void WebEngineControl::onLoadFinished(bool ok) {
-    hasDocument_ = ok;
+void WebEngineControl::finishLoad(bool ok, bool aborted) {
+    if (!aborted) {
+        hasDocument_ = ok;
+    }
     loading_ = false;
     emit downloadComplete();
     emit documentComplete(page_->url());

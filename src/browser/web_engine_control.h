@@ -66,7 +66,7 @@ private:
     void installPickingScript();
     void onNavigationAccepted(const QUrl& url);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
-    void onLoadFinished(bool ok);
+    void finishLoad(bool ok, bool aborted);
     void onTitleChanged(const QString& title);
 
     BrowserSettings settings_;

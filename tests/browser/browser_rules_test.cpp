@@ -149,6 +149,32 @@ private slots:
                  allowed);
     }
 
+    void onlyWebLinksReplaceThePage_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("http") << "http://a.test/x"
+                              << "http://b.test/" << true;
+        QTest::newRow("https") << "HTTPS://a.test/x"
+                               << "http://b.test/" << true;
+        QTest::newRow("local file from a web page") << "file:///etc/passwd"
+                                                    << "http://b.test/" << false;
+        QTest::newRow("local file from a local page") << "file:///tmp/b.html"
+                                                      << "file:///tmp/a.html" << true;
+        QTest::newRow("script") << "javascript:alert(1)"
+                                << "http://b.test/" << false;
+        QTest::newRow("data") << "data:text/html,x"
+                              << "http://b.test/" << false;
+        QTest::newRow("empty") << ""
+                               << "http://b.test/" << false;
+    }
+    void onlyWebLinksReplaceThePage() {
+        QFETCH(QString, link);
+        QFETCH(QString, shown);
+        QFETCH(bool, allowed);
+        QCOMPARE(linkMayReplacePage(QUrl(link), QUrl(shown)), allowed);
+    }
+
     void notFoundErrorsAreToldApart() {
         QVERIFY(isNotFoundError(QWebEngineLoadingInfo::HttpStatusCodeDomain, 404));
         QVERIFY(!isNotFoundError(QWebEngineLoadingInfo::HttpStatusCodeDomain, 500));

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -117,6 +119,11 @@ private slots:
         QVERIFY(!source.isEmpty());
         server_ = std::make_unique<LoopbackSiteServer>(
             "127.0.0.1", (source + QStringLiteral("/tests/fixtures/browser")).toStdString());
+        server_->server().Get(
+            "/download", [](const httplib::Request&, httplib::Response& response) {
+                response.set_header("Content-Disposition", "attachment; filename=\"data.bin\"");
+                response.set_content(std::string(4096, 'x'), "application/octet-stream");
+            });
     }
 
     void addressBoxNavigatesAndFollowsTheDocument() {
@@ -195,8 +202,20 @@ private slots:
             LoopbackSiteServer gone("127.0.0.1", QDir::tempPath().toStdString());
             return gone.url("/");
         }());
+        // The events come in the browser's order, the failure told as "not
+        // found".
+        QStringList events;
+        WebBrowserControl& control = browser.view().control();
+        connect(&control, &WebBrowserControl::beforeNavigate, [&] { events << "before"; });
+        connect(&control, &WebBrowserControl::navigateError, [&](const QUrl&, bool notFound) {
+            events << (notFound ? "error: not found" : "error");
+        });
+        connect(&control, &WebBrowserControl::downloadComplete, [&] { events << "download"; });
+        connect(&control, &WebBrowserControl::documentComplete, [&] { events << "document"; });
         QVERIFY(browser.load(closed));
         QVERIFY(browser.view().isErrorPage());
+        QCOMPARE(events, QStringList({"before", "error: not found", "download", "document"}));
+        QVERIFY(browser.view().controlSite().drawingSuspended());
     }
 
     void outlineMarksThePickedElementUntilNavigationOrResize() {
@@ -287,6 +306,30 @@ private slots:
         QCOMPARE(snapshot.offsetTop, 50);
         QCOMPARE(caught[0][2].toString(), url("/positioned.html"));
         QCOMPARE(caught[0][3].toString(), QStringLiteral("Positioned"));
+    }
+
+    void pagesGetNoDialogsAndNoDownloads() {
+        MemoryProfile profile;
+        Browser browser(profile);
+        QVERIFY(browser.load(url("/dialogs.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(browser.view().control().documentTitle(),
+                                  QStringLiteral("confirm:false prompt:null"), 10000);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        bool asked = false;
+        auto state = QWebEngineDownloadRequest::DownloadRequested;
+        connect(browser.control().page()->profile(), &QWebEngineProfile::downloadRequested,
+                [&](QWebEngineDownloadRequest* download) {
+                    asked = true;
+                    state = download->state();
+                });
+        browser.view().navigate(url("/download"));
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 20000);
+        QCOMPARE(state, QWebEngineDownloadRequest::DownloadCancelled);
+        // The page stays, and stays pickable.
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.view().controlSite().drawingSuspended(), 10000);
+        QVERIFY(!browser.view().isErrorPage());
+        QVERIFY(browser.view().locationUrl().endsWith(QStringLiteral("/dialogs.html")));
     }
 
     void pageScriptsCannotReachTheChannel() {

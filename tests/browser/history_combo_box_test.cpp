@@ -1,7 +1,7 @@
 // The URL box with history: its limit, letter case, what it stores, and
 // its keys while the list is dropped down.
-#include "job/profile_memory.h"
 #include "browser/history_combo_box.h"
+#include "job/profile_memory.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

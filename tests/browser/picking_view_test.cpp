@@ -256,6 +256,14 @@ private slots:
         QCOMPARE(control.navigated, std::vector<QString>{"http://a.test/linked.html"});
         QCOMPARE(address.size(), 1);
         QCOMPARE(address[0][0].toString(), QStringLiteral("http://a.test/linked.html"));
+
+        // A web page's link to a local file or a script is not followed.
+        control.url = "http://a.test/";
+        for (const char* link : {"file:///etc/passwd", "javascript:alert(1)"}) {
+            control.activeLink = QString::fromLatin1(link);
+            emit control.newWindowRequested();
+        }
+        QCOMPARE(control.navigated.size(), size_t(1));
     }
 };
 
