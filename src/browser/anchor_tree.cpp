@@ -180,8 +180,11 @@ CollectionOutline AnchorTree::outline() const {
         for (int j = 0; j < pageNode->childCount(); ++j) {
             if (const CollectedElement* element = elementOf(pageNode->child(j))) {
                 written.elementHtml.push_back(element->html);
-                written.links.insert(written.links.end(), element->links.begin(),
-                                     element->links.end());
+                for (const std::string& link : element->links) {
+                    if (std::string target = fetchedTarget(link); !target.empty()) {
+                        written.links.push_back(std::move(target));
+                    }
+                }
             }
         }
         outline.pages.push_back(std::move(written));

@@ -105,6 +105,10 @@ std::vector<std::string> Collection::pageUrlList() const {
     return urls;
 }
 
+std::string fetchedTarget(const std::string& link) {
+    return link.substr(0, link.find('#'));
+}
+
 std::vector<std::string> Collection::linkList() const {
     // Collected links are handed to the crawl as links found on a page of
     // the first level.
@@ -113,7 +117,10 @@ std::vector<std::string> Collection::linkList() const {
     for (const Entry& entry : entries_) {
         for (const auto& element : entry.second->elements) {
             for (const std::string& link : element->links) {
-                lines.push_back(urlLine(link, COLLECTED_LINK_DEPTH));
+                const std::string target = fetchedTarget(link);
+                if (!target.empty()) {
+                    lines.push_back(urlLine(target, COLLECTED_LINK_DEPTH));
+                }
             }
         }
     }

@@ -50,6 +50,9 @@ public:
     std::vector<std::string> pageUrlList() const;
     // For every page in collection order, every element in catch order,
     // every link in link order: the link as a URL line of depth 1.
+    // A link's fragment names a place in its target, which is fetched
+    // without it (the crawl skips URLs with "#"); a link that is only a
+    // fragment names nothing to fetch and is left out.
     std::vector<std::string> linkList() const;
 
 private:
@@ -57,5 +60,9 @@ private:
 
     std::vector<Entry> entries_;
 };
+
+// What the crawl fetches for a collected link: the link without its
+// fragment; empty when nothing is left.
+std::string fetchedTarget(const std::string& link);
 
 } // namespace lumetta::ui
