@@ -108,6 +108,10 @@ std::string CollectionIndexText(const CollectionOutline& outline) {
                 "</A></br></DIV>\n";
     }
     text += "</body> \n</html> ";
+    // Page names are UTF-8 (titles as the browser reported them).
+    if (hasNonAscii(text)) {
+        text.insert(0, COLLECTED_PAGE_CHARSET);
+    }
     return text;
 }
 

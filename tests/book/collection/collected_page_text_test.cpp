@@ -59,5 +59,16 @@ TEST(CollectionIndexText, OneLinePerNameablePageWithEscapedNames) {
               "</body> \n</html> ");
 }
 
+TEST(CollectionIndexText, NamesBeyondAsciiDeclareUtf8) {
+    CollectionOutline outline;
+    outline.pages = {{"http://host/a.html", "2.1.\u00a0Intro", {}}};
+    EXPECT_EQ(CollectionIndexText(outline),
+              std::string(COLLECTED_PAGE_CHARSET) +
+                  "<html> \n<body>"
+                  "<DIV><br><A title=\"2.1.\u00a0Intro\" href=\"./host/a.html\" "
+                  "target=_top>2.1.\u00a0Intro</A></br></DIV>\n"
+                  "</body> \n</html> ");
+}
+
 } // namespace
 } // namespace lumetta
