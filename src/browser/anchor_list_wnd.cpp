@@ -18,7 +18,8 @@ constexpr int SELECT_ALL_TIP = 134;
 constexpr int UNSELECT_TIP = 145;
 constexpr int CUT_TIP = 143;
 constexpr int BUTTON_IMAGE_SIZE = 12;
-constexpr double BUTTON_FONT_SCALE = 0.8;
+constexpr double BUTTON_FONT_STEP = 0.5;
+constexpr double MIN_BUTTON_POINT_SIZE = 6.0;
 
 QToolButton* makeButton(QWidget* parent, int id, QStringView caption, int tip,
                         const QString& image) {
@@ -28,12 +29,16 @@ QToolButton* makeButton(QWidget* parent, int id, QStringView caption, int tip,
     button->setToolTip(uiText(tip));
     button->setIcon(QIcon(image));
     button->setIconSize(QSize(BUTTON_IMAGE_SIZE, BUTTON_IMAGE_SIZE));
-    // A caption and its image fit the fixed 70 x 20 pixels in a small font.
-    QFont font = button->font();
-    font.setPointSizeF(font.pointSizeF() * BUTTON_FONT_SCALE);
-    button->setFont(font);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
+    // The caption and its image must fit the fixed size: the font gets
+    // smaller until they do (down to a readable floor).
+    QFont font = button->font();
+    while (button->sizeHint().width() > AnchorListWnd::BUTTON_WIDTH &&
+           font.pointSizeF() - BUTTON_FONT_STEP >= MIN_BUTTON_POINT_SIZE) {
+        font.setPointSizeF(font.pointSizeF() - BUTTON_FONT_STEP);
+        button->setFont(font);
+    }
     button->setFixedSize(AnchorListWnd::BUTTON_WIDTH, AnchorListWnd::BUTTON_HEIGHT);
     return button;
 }

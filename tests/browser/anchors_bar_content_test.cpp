@@ -187,6 +187,8 @@ private slots:
         for (int id :
              {AnchorListWnd::SELECT_ALL_ID, AnchorListWnd::UNSELECT_ID, AnchorListWnd::CUT_ID}) {
             QCOMPARE(f.panel->button(id)->size(), QSize(70, 20));
+            // The caption and its image are not cut short.
+            QVERIFY(f.panel->button(id)->sizeHint().width() <= 70);
             QCOMPARE(f.panel->button(id)->y() + 20, area.height());
         }
         QCOMPARE(f.panel->button(AnchorListWnd::UNSELECT_ID)->x(), 70);
