@@ -286,9 +286,17 @@ private slots:
             f.tree.catchElement(1, element(std::string("<p>") + text + "</p>", text), url, "A");
         }
         QTreeWidgetItem* pageNode = f.page(0);
-        f.drag(f.tree.labelRect(pageNode->child(2)).center(),
-               f.tree.labelRect(pageNode->child(0)).center());
+        const QPoint from = f.tree.labelRect(pageNode->child(2)).center();
+        const QPoint to = f.tree.labelRect(pageNode->child(0)).center();
+        QTest::mousePress(f.window(), Qt::LeftButton, {}, f.at(from));
+        QTest::mouseMove(f.window(), f.at(from - QPoint(0, 8)));
+        QTest::mouseMove(f.window(), f.at(to));
+        // The node under the mouse shows as the drop target until the release.
+        QVERIFY(pageNode->child(0)->data(0, Qt::BackgroundRole).isValid());
+        QVERIFY(!pageNode->child(1)->data(0, Qt::BackgroundRole).isValid());
+        QTest::mouseRelease(f.window(), Qt::LeftButton, {}, f.at(to));
         QCOMPARE(labels(pageNode), (QStringList{"one", "three", "two"}));
+        QVERIFY(!pageNode->child(0)->data(0, Qt::BackgroundRole).isValid());
         QCOMPARE(f.tree.outline().pages[0].elementHtml,
                  (Strings{"<p>one</p>", "<p>three</p>", "<p>two</p>"}));
         // The page's own element order (catch order) stays.
