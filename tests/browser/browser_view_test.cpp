@@ -221,7 +221,7 @@ private slots:
     void outlineMarksThePickedElementUntilNavigationOrResize() {
         MemoryProfile profile;
         Browser browser(profile);
-        browser.view().setWorkMode(WORK_MODE_COLLECTION);
+        browser.view().setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         QVERIFY(browser.load(url("/positioned.html")));
         const QPoint inside = TARGET_RECT.center() + QPoint(0, 20);
         QVERIFY(browser.outlineAt(inside, TARGET_RECT));
@@ -255,7 +255,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(outlineGone(), 10000);
 
         // In auto mode nothing is outlined.
-        browser.view().setWorkMode(WORK_MODE_AUTO);
+        browser.view().setWorkMode(MfcieView::WORK_MODE_AUTO);
         QTest::mouseMove(browser.mouseTarget(), inside);
         QVERIFY(browser.view().controlSite().highlightRectangle().isEmpty());
     }
@@ -263,7 +263,7 @@ private slots:
     void rightClickCatchesThePickedElement() {
         MemoryProfile profile;
         Browser browser(profile);
-        browser.view().setWorkMode(WORK_MODE_COLLECTION);
+        browser.view().setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         QVERIFY(browser.load(url("/positioned.html")));
         const QPoint inside = TARGET_RECT.center() + QPoint(0, 20);
         QVERIFY(browser.outlineAt(inside, TARGET_RECT));
@@ -335,7 +335,7 @@ private slots:
     void pageScriptsCannotReachTheChannel() {
         MemoryProfile profile;
         Browser browser(profile);
-        browser.view().setWorkMode(WORK_MODE_COLLECTION);
+        browser.view().setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         QVERIFY(browser.load(url("/probe.html")));
         const QString probe = QStringLiteral(
             "[typeof qt, typeof window.qt, typeof QWebChannel, typeof lumettaPicking,"
