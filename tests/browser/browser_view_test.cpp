@@ -278,6 +278,10 @@ private slots:
                 return;
             }
             poll.stop();
+            const QString shots = qEnvironmentVariable("LUMETTA_BROWSER_SHOTS");
+            if (!shots.isEmpty()) {
+                menu->grab().save(shots + QStringLiteral("/collection_menu.png"));
+            }
             for (QAction* action : menu->actions()) {
                 menuTexts.append(action->text());
                 if (action->text() == uiText(121)) {

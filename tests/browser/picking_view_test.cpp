@@ -210,6 +210,11 @@ private slots:
         snapshot.offsetWidth = 100;
         snapshot.offsetHeight = 30;
         ElementPropertySheet sheet(snapshot);
+        const QString shots = qEnvironmentVariable("LUMETTA_BROWSER_SHOTS");
+        if (!shots.isEmpty()) {
+            sheet.show();
+            sheet.grab().save(shots + QStringLiteral("/property_sheet.png"));
+        }
         QCOMPARE(sheet.windowTitle(), QStringLiteral("Element Property"));
         auto* tabs = sheet.findChild<QTabWidget*>();
         QCOMPARE(tabs->count(), 1);
