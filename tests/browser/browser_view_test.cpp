@@ -197,6 +197,9 @@ private slots:
         QVERIFY(browser.view().isErrorPage());
         QVERIFY(browser.load(url("/probe.html")));
         QVERIFY(!browser.view().isErrorPage());
+        // An image shown on its own is no HTML document.
+        QVERIFY(browser.load(url("/pixel.svg")));
+        QVERIFY(browser.view().isErrorPage());
         // Nothing answers on this port any more: the load fails.
         const QString closed = QString::fromStdString([] {
             LoopbackSiteServer gone("127.0.0.1", QDir::tempPath().toStdString());
