@@ -20,14 +20,14 @@ namespace {
 
 // The collection menu, in its order; 0 is a separator.
 constexpr int COLLECTION_MENU[] = {
-    ID_CATCH_ONLY_TEXT,
+    MfcieView::ID_CATCH_ONLY_TEXT,
     0,
-    ID_CATCH_TEXT_AND_ALL_LINKS,
+    MfcieView::ID_CATCH_TEXT_AND_ALL_LINKS,
     0,
-    ID_CATCH_TEXT_AND_PAGE_LINKS,
-    ID_CATCH_TEXT_AND_SOURCE_LINKS,
+    MfcieView::ID_CATCH_TEXT_AND_PAGE_LINKS,
+    MfcieView::ID_CATCH_TEXT_AND_SOURCE_LINKS,
     0,
-    ID_ELEMENT_PROPERTY,
+    MfcieView::ID_ELEMENT_PROPERTY,
 };
 
 constexpr int OPEN_FILE_FILTER = 1201;
@@ -36,13 +36,13 @@ constexpr int OPEN_FILE_FILTER = 1201;
 
 int catchTypeForCommand(int commandId) {
     switch (commandId) {
-    case ID_CATCH_ONLY_TEXT:
+    case MfcieView::ID_CATCH_ONLY_TEXT:
         return 0;
-    case ID_CATCH_TEXT_AND_ALL_LINKS:
+    case MfcieView::ID_CATCH_TEXT_AND_ALL_LINKS:
         return 1;
-    case ID_CATCH_TEXT_AND_PAGE_LINKS:
+    case MfcieView::ID_CATCH_TEXT_AND_PAGE_LINKS:
         return 2;
-    case ID_CATCH_TEXT_AND_SOURCE_LINKS:
+    case MfcieView::ID_CATCH_TEXT_AND_SOURCE_LINKS:
         return 3;
     default:
         return -1;

@@ -41,22 +41,23 @@ namespace lumetta::ui {
 class IEComCtrlSink;
 class WebBrowserControl;
 
-// The catch commands of the collection menu and their catch types.
-inline constexpr int ID_CATCH_TEXT_AND_ALL_LINKS = 121;
-inline constexpr int ID_CATCH_TEXT_AND_SOURCE_LINKS = 122;
-inline constexpr int ID_CATCH_TEXT_AND_PAGE_LINKS = 123;
-inline constexpr int ID_CATCH_ONLY_TEXT = 124;
-inline constexpr int ID_ELEMENT_PROPERTY = 125;
-
-// 124 -> 0, 121 -> 1, 123 -> 2, 122 -> 3; -1 for any other id.
+// The catch type of a catch command of the collection menu: 124 -> 0,
+// 121 -> 1, 123 -> 2, 122 -> 3; -1 for any other id.
 int catchTypeForCommand(int commandId);
-
-inline constexpr int WORK_MODE_COLLECTION = 0;
-inline constexpr int WORK_MODE_AUTO = 1;
 
 class MfcieView : public QWidget {
     Q_OBJECT
 public:
+    // The commands of the collection menu.
+    static constexpr int ID_CATCH_TEXT_AND_ALL_LINKS = 121;
+    static constexpr int ID_CATCH_TEXT_AND_SOURCE_LINKS = 122;
+    static constexpr int ID_CATCH_TEXT_AND_PAGE_LINKS = 123;
+    static constexpr int ID_CATCH_ONLY_TEXT = 124;
+    static constexpr int ID_ELEMENT_PROPERTY = 125;
+
+    static constexpr int WORK_MODE_COLLECTION = 0;
+    static constexpr int WORK_MODE_AUTO = 1;
+
     // A view on Qt WebEngine.
     explicit MfcieView(const BrowserSettings& settings, QWidget* parent = nullptr);
     // A view on the given control (tests use a fake).

@@ -32,9 +32,9 @@ void PadFrame::build(Profile& profile, MfcieView* view) {
     layout->addWidget(view_, 1);
 
     const std::pair<int, void (MfcieView::*)()> commands[] = {
-        {ID_GO_BACK, &MfcieView::back},       {ID_GO_FORWARD, &MfcieView::forward},
-        {ID_VIEW_STOP, &MfcieView::stop},     {ID_VIEW_REFRESH, &MfcieView::refresh},
-        {ID_GO_START_PAGE, &MfcieView::home}, {ID_GO_SEARCH_THE_WEB, &MfcieView::search},
+        {SimIEBar::BACK, &MfcieView::back}, {SimIEBar::FORWARD, &MfcieView::forward},
+        {SimIEBar::STOP, &MfcieView::stop}, {SimIEBar::REFRESH, &MfcieView::refresh},
+        {SimIEBar::HOME, &MfcieView::home}, {SimIEBar::SEARCH, &MfcieView::search},
     };
     for (const auto& [id, slot] : commands) {
         connect(bar_->action(id), &QAction::triggered, view_, slot);

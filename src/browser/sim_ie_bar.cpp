@@ -26,8 +26,8 @@ struct NavigationButton {
 };
 
 constexpr NavigationButton NAVIGATION_BUTTONS[] = {
-    {ID_GO_BACK, "back"},         {ID_GO_FORWARD, "forward"}, {ID_VIEW_STOP, "stop"},
-    {ID_VIEW_REFRESH, "refresh"}, {ID_GO_START_PAGE, "home"}, {ID_GO_SEARCH_THE_WEB, "search"},
+    {SimIEBar::BACK, "back"},       {SimIEBar::FORWARD, "forward"}, {SimIEBar::STOP, "stop"},
+    {SimIEBar::REFRESH, "refresh"}, {SimIEBar::HOME, "home"},       {SimIEBar::SEARCH, "search"},
 };
 
 QImage renderImage(const char* name, qreal ratio) {

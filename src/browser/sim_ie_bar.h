@@ -23,17 +23,17 @@ namespace lumetta::ui {
 
 class HistoryComboBox;
 
-// The navigation commands, in their toolbar order.
-inline constexpr int ID_GO_BACK = 32787;
-inline constexpr int ID_GO_FORWARD = 32788;
-inline constexpr int ID_VIEW_STOP = 32778;
-inline constexpr int ID_VIEW_REFRESH = 32779;
-inline constexpr int ID_GO_START_PAGE = 32789;
-inline constexpr int ID_GO_SEARCH_THE_WEB = 32790;
-
 class SimIEBar : public QFrame {
     Q_OBJECT
 public:
+    // The navigation commands, in their toolbar order.
+    static constexpr int BACK = 32787;
+    static constexpr int FORWARD = 32788;
+    static constexpr int STOP = 32778;
+    static constexpr int REFRESH = 32779;
+    static constexpr int HOME = 32789;
+    static constexpr int SEARCH = 32790;
+
     // `profile` keeps the address history and must outlive the bar.
     explicit SimIEBar(Profile& profile, QWidget* parent = nullptr);
     ~SimIEBar() override;

@@ -58,7 +58,8 @@ public:
     virtual void cut() = 0;
     virtual void paste() = 0;
 
-    // The page shown: false when the last load failed or nothing was loaded.
+    // Whether an HTML document is shown: false when the last load failed,
+    // nothing was loaded, or what was loaded is not HTML.
     virtual bool hasDocument() const = 0;
     virtual QString locationUrl() const = 0;
     virtual QString documentTitle() const = 0;

@@ -48,6 +48,13 @@ const char* const ACTIVE_LINK_CALL = "(function () {"
                                      "  return typeof e.href === 'string' ? e.href : '';"
                                      "})()";
 
+const char* const CONTENT_TYPE_CALL = "document.contentType";
+
+bool isHtmlContentType(const QString& type) {
+    return type.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0 ||
+           type.compare(QLatin1String("application/xhtml+xml"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QUrl addressToUrl(const QString& address) {
@@ -243,6 +250,7 @@ void WebEngineControl::requestActiveLink(LinkCallback callback) {
 }
 
 void WebEngineControl::onNavigationAccepted(const QUrl& url) {
+    ++generation_;
     loading_ = true;
     announcedTitle_.clear();
     emit beforeNavigate(url);
@@ -272,11 +280,30 @@ void WebEngineControl::onLoadingChanged(const QWebEngineLoadingInfo& info) {
 }
 
 void WebEngineControl::finishLoad(bool ok, bool aborted) {
-    if (!aborted) {
-        hasDocument_ = ok;
-    }
     loading_ = false;
     emit downloadComplete();
+    const quint64 generation = ++generation_;
+    if (!ok) {
+        if (!aborted) {
+            hasDocument_ = false;
+        }
+        announceDocument();
+        return;
+    }
+    // Only an HTML document counts as one: an image or a text file shown on
+    // its own does not. The answer is dropped when another load came since.
+    QPointer<WebEngineControl> guard(this);
+    page_->runJavaScript(QString::fromLatin1(CONTENT_TYPE_CALL), QWebEngineScript::ApplicationWorld,
+                         [guard, generation](const QVariant& result) {
+                             if (!guard || guard->generation_ != generation) {
+                                 return;
+                             }
+                             guard->hasDocument_ = isHtmlContentType(result.toString());
+                             guard->announceDocument();
+                         });
+}
+
+void WebEngineControl::announceDocument() {
     emit documentComplete(page_->url());
     // Title changes during the load are told after the document.
     const QString title = page_->title();

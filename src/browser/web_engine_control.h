@@ -67,6 +67,7 @@ private:
     void onNavigationAccepted(const QUrl& url);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void finishLoad(bool ok, bool aborted);
+    void announceDocument();
     void onTitleChanged(const QString& title);
 
     BrowserSettings settings_;
@@ -78,6 +79,8 @@ private:
     QPrinter* printer_ = nullptr;
     bool hasDocument_ = false;
     bool loading_ = false;
+    // Counts navigations and finished loads, to drop late answers.
+    quint64 generation_ = 0;
     QString announcedTitle_;
 };
 

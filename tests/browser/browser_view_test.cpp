@@ -197,6 +197,9 @@ private slots:
         QVERIFY(browser.view().isErrorPage());
         QVERIFY(browser.load(url("/probe.html")));
         QVERIFY(!browser.view().isErrorPage());
+        // An image shown on its own is no HTML document.
+        QVERIFY(browser.load(url("/pixel.svg")));
+        QVERIFY(browser.view().isErrorPage());
         // Nothing answers on this port any more: the load fails.
         const QString closed = QString::fromStdString([] {
             LoopbackSiteServer gone("127.0.0.1", QDir::tempPath().toStdString());
@@ -221,7 +224,7 @@ private slots:
     void outlineMarksThePickedElementUntilNavigationOrResize() {
         MemoryProfile profile;
         Browser browser(profile);
-        browser.view().setWorkMode(WORK_MODE_COLLECTION);
+        browser.view().setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         QVERIFY(browser.load(url("/positioned.html")));
         const QPoint inside = TARGET_RECT.center() + QPoint(0, 20);
         QVERIFY(browser.outlineAt(inside, TARGET_RECT));
@@ -255,7 +258,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(outlineGone(), 10000);
 
         // In auto mode nothing is outlined.
-        browser.view().setWorkMode(WORK_MODE_AUTO);
+        browser.view().setWorkMode(MfcieView::WORK_MODE_AUTO);
         QTest::mouseMove(browser.mouseTarget(), inside);
         QVERIFY(browser.view().controlSite().highlightRectangle().isEmpty());
     }
@@ -263,7 +266,7 @@ private slots:
     void rightClickCatchesThePickedElement() {
         MemoryProfile profile;
         Browser browser(profile);
-        browser.view().setWorkMode(WORK_MODE_COLLECTION);
+        browser.view().setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         QVERIFY(browser.load(url("/positioned.html")));
         const QPoint inside = TARGET_RECT.center() + QPoint(0, 20);
         QVERIFY(browser.outlineAt(inside, TARGET_RECT));
@@ -278,6 +281,10 @@ private slots:
                 return;
             }
             poll.stop();
+            const QString shots = qEnvironmentVariable("LUMETTA_BROWSER_SHOTS");
+            if (!shots.isEmpty()) {
+                menu->grab().save(shots + QStringLiteral("/collection_menu.png"));
+            }
             for (QAction* action : menu->actions()) {
                 menuTexts.append(action->text());
                 if (action->text() == uiText(121)) {
@@ -335,7 +342,7 @@ private slots:
     void pageScriptsCannotReachTheChannel() {
         MemoryProfile profile;
         Browser browser(profile);
-        browser.view().setWorkMode(WORK_MODE_COLLECTION);
+        browser.view().setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         QVERIFY(browser.load(url("/probe.html")));
         const QString probe = QStringLiteral(
             "[typeof qt, typeof window.qt, typeof QWebChannel, typeof lumettaPicking,"

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(!control.outline.has_value());
 
         // Collection mode on the page already shown.
-        fixture.view->setWorkMode(WORK_MODE_COLLECTION);
+        fixture.view->setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         QVERIFY(fixture.view->sink() != nullptr);
         QVERIFY(control.menuCancelled);
         emit control.documentMouseMove(offsetsAt(10, 20, 30, 40));
@@ -143,7 +143,7 @@ private slots:
         control.load("http://a.test/", "A");
         emit control.documentMouseMove(offsetsAt(5, 5, 30, 40));
         QVERIFY(control.outline.has_value());
-        fixture.view->setWorkMode(WORK_MODE_AUTO);
+        fixture.view->setWorkMode(MfcieView::WORK_MODE_AUTO);
         QVERIFY(fixture.view->sink() == nullptr);
         QVERIFY(!control.outline.has_value());
         QVERIFY(!control.menuCancelled);
@@ -156,7 +156,7 @@ private slots:
 
         QVERIFY(rightClick(fixture).isEmpty()); // auto mode: the program shows nothing
 
-        fixture.view->setWorkMode(WORK_MODE_COLLECTION);
+        fixture.view->setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         const QStringList expected{uiText(124), "-",         uiText(121), "-",
                                    uiText(123), uiText(122), "-",         uiText(125)};
         QCOMPARE(rightClick(fixture), expected);
@@ -176,7 +176,7 @@ private slots:
     void catchSendsTheSnapshotWithThePage() {
         ViewFixture fixture;
         FakeBrowserControl& control = *fixture.control;
-        fixture.view->setWorkMode(WORK_MODE_COLLECTION);
+        fixture.view->setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         control.load("http://a.test/page.html", "The Page");
         ElementSnapshot snapshot;
         snapshot.self.tag = "div";
@@ -210,6 +210,11 @@ private slots:
         snapshot.offsetWidth = 100;
         snapshot.offsetHeight = 30;
         ElementPropertySheet sheet(snapshot);
+        const QString shots = qEnvironmentVariable("LUMETTA_BROWSER_SHOTS");
+        if (!shots.isEmpty()) {
+            sheet.show();
+            sheet.grab().save(shots + QStringLiteral("/property_sheet.png"));
+        }
         QCOMPARE(sheet.windowTitle(), QStringLiteral("Element Property"));
         auto* tabs = sheet.findChild<QTabWidget*>();
         QCOMPARE(tabs->count(), 1);
@@ -225,7 +230,7 @@ private slots:
     void elementPropertyOpensTheSheetModally() {
         ViewFixture fixture;
         FakeBrowserControl& control = *fixture.control;
-        fixture.view->setWorkMode(WORK_MODE_COLLECTION);
+        fixture.view->setWorkMode(MfcieView::WORK_MODE_COLLECTION);
         control.load("http://a.test/", "A");
         ElementSnapshot snapshot;
         snapshot.self.tag = "p";
@@ -239,7 +244,7 @@ private slots:
                 sheet->reject();
             }
         });
-        fixture.view->collectionCommand(ID_ELEMENT_PROPERTY);
+        fixture.view->collectionCommand(MfcieView::ID_ELEMENT_PROPERTY);
         QCOMPARE(shownTag, QStringLiteral("\"p\""));
     }
 
