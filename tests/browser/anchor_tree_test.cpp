@@ -152,6 +152,25 @@ private slots:
 
     // Repeats are measured within one page, both ways round; nothing
     // changes and nothing is said.
+    // The crawl is handed each link's target without its fragment (it
+    // skips URLs with "#"); the element keeps its links as caught, and the
+    // writers see the targets the crawl fetches.
+    void linksReachTheCrawlWithoutFragments() {
+        Fixture f;
+        const std::string url = "http://site.test/";
+        QVERIFY(f.tree.catchElement(
+            1,
+            element("<p>x</p>", "x", {"http://site.test/a.html#part", "#", "http://site.test/b"}),
+            url, "T"));
+        QCOMPARE(f.collection.linkList(),
+                 (Strings{"\x01http://site.test/a.html", "\x01http://site.test/b"}));
+        QCOMPARE(f.tree.outline().pages.at(0).links,
+                 (Strings{"http://site.test/a.html", "http://site.test/b"}));
+        const CollectedElement* caught = AnchorTree::elementOf(f.page(0)->child(0));
+        QCOMPARE(caught->links,
+                 (Strings{"http://site.test/a.html#part", "#", "http://site.test/b"}));
+    }
+
     void discardsRepeatsWithinAPage() {
         Fixture f;
         const std::string url = "http://site.test/";

@@ -1,5 +1,9 @@
 // The main frame: its command rules, where it opens, and the close of the
 // program with idle, paused and running sessions.
+#include "browser/anchor_tree.h"
+#include "browser/anchors_bar_content.h"
+#include "browser/mfcie_view.h"
+#include "browser/pad_frame.h"
 #include "job/download_history.h"
 #include "job/download_options.h"
 #include "job/profile_memory.h"
@@ -134,8 +138,35 @@ private slots:
         QCOMPARE(system.APP_WORK_MODE, 0);
         QVERIFY(frame.collectionBar()->isVisible());
         QVERIFY(frame.action(cmd::ID_VIEW_ANCHOR_BAR)->isEnabled());
+        // The browser's picking follows the mode.
+        QVERIFY(frame.browserView()->sink() != nullptr);
         emit frame.workModeSelector()->modePicked(1);
         QVERIFY(!frame.collectionBar()->isVisible());
+        QVERIFY(frame.browserView()->sink() == nullptr);
+    }
+
+    // The browser fills the client area; the browser's catches land in the
+    // collection bar, and the Delete key cuts there.
+    void theBrowserAndTheCollectionBarAreWiredIn() {
+        SystemOptions system;
+        system.APP_WORK_MODE = 0;
+        DownloadOptions download;
+        MainFrame frame(download, system, profile_);
+        QCOMPARE(frame.centralWidget(), static_cast<QWidget*>(frame.padFrame()));
+        QCOMPARE(frame.centralWidget()->objectName(), QStringLiteral("PadFrame"));
+        QVERIFY(frame.browserView()->sink() != nullptr);
+
+        ElementSnapshot caught;
+        caught.self = {"p", "", "", ""};
+        caught.outerHtml = "<p>caught</p>";
+        caught.innerText = "caught";
+        emit frame.browserView()->catchElement(0, caught, QStringLiteral("http://site.test/"),
+                                               QStringLiteral("Site"));
+        QCOMPARE(frame.collection()->pageCount(), 1);
+        AnchorTree* tree = frame.collection()->tree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        frame.action(cmd::ID_COLLECTION_CUT)->trigger();
+        QCOMPARE(frame.collection()->pageCount(), 0);
     }
 
     void aCurrentSessionGreysNewDownloadAndTheSelector() {
