@@ -186,7 +186,7 @@ private slots:
         qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
         OptionsStore& store = OptionsStore::instance();
         store.loadDefaults();
-        store.systemOptions()->DOWN_MODE = OUTPUT_CHM;
+        store.systemOptions()->DOWN_MODE = OUTPUT_CHM | OUTPUT_EPUB;
         store.systemOptions()->USE_WARZARD = 0;
         store.systemOptions()->APP_WORK_MODE = 1;
     }
@@ -266,6 +266,16 @@ private slots:
         QVERIFY(beta.find("href=\"./docs/more.html#part2\"") != std::string::npos);
         QVERIFY(beta.find("skipped") == std::string::npos);
         QVERIFY(files.count("/" + host.toStdString() + "/docs/detail.html") == 1);
+
+        // The EPUB of the same job holds the index page and the caught pages
+        // (the zip's directory names its files in plain text).
+        QFile epub(source + "/caught.epub");
+        QVERIFY(epub.open(QIODevice::ReadOnly));
+        const QByteArray zip = epub.readAll();
+        QVERIFY(zip.startsWith("PK"));
+        QVERIFY(zip.contains("EPUB/index.xhtml"));
+        QVERIFY(zip.contains(("EPUB/" + host + "/alpha.xhtml").toUtf8()));
+        QVERIFY(zip.contains(("EPUB/" + host + "/beta.xhtml").toUtf8()));
     }
 
 private:
