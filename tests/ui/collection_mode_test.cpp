@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -276,6 +277,18 @@ private slots:
         QVERIFY(zip.contains("EPUB/index.xhtml"));
         QVERIFY(zip.contains(("EPUB/" + host + "/alpha.xhtml").toUtf8()));
         QVERIFY(zip.contains(("EPUB/" + host + "/beta.xhtml").toUtf8()));
+        // Caught HTML wrapped into start pages is still a valid book.
+        if (QFile::exists(QStringLiteral("/usr/share/java/epubcheck.jar"))) {
+            QProcess check;
+            check.setProcessChannelMode(QProcess::MergedChannels);
+            check.start(QStringLiteral("java"),
+                        {QStringLiteral("-jar"), QStringLiteral("/usr/share/java/epubcheck.jar"),
+                         epub.fileName()});
+            QVERIFY(check.waitForFinished(120000));
+            const QString report = QString::fromUtf8(check.readAll());
+            QVERIFY2(check.exitCode() == 0 && report.contains("No errors or warnings detected"),
+                     qPrintable(report));
+        }
     }
 
 private:
