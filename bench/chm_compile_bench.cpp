@@ -1,7 +1,7 @@
 // Book compiler benchmark: our own compiler and chmcmd, side by side, on
 // the same project.
 //
-//   lumetta_chm_compile_bench [--only ours|chmcmd] [FOLDER]
+//   lumetta_chm_compile_bench [--only ours|chmcmd] [--keep DIR] [FOLDER]
 //
 // Copies FOLDER (default: the PostgreSQL manual of postgresql-doc-15,
 // /usr/share/doc/postgresql-doc-15/html) into a temporary project folder,
@@ -79,7 +79,7 @@ long peakKilobytes(int who) {
 }
 
 void report(const char* name, lumetta::ChmCompiler& compiler, const std::string& project,
-            const fs::path& book, int usageOf) {
+            const fs::path& book, int usageOf, const fs::path& keep) {
     fs::remove(book);
     const auto start = Clock::now();
     const bool ok = compiler.CompileHHP(
@@ -94,16 +94,27 @@ void report(const char* name, lumetta::ChmCompiler& compiler, const std::string&
     std::printf("%-10s %7.2f s  %10ju bytes  peak %6ld MB  7z: %s\n", name, seconds,
                 static_cast<uintmax_t>(fs::file_size(book)), peakKilobytes(usageOf) / 1024,
                 readable ? "ok" : "ERRORS");
+    if (!keep.empty()) {
+        fs::create_directories(keep);
+        fs::copy_file(book, keep / (std::string(name) + ".chm"),
+                      fs::copy_options::overwrite_existing);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string only;
+    fs::path keep;
     int next = 1;
-    if (argc > 2 && std::string(argv[1]) == "--only") {
-        only = argv[2];
-        next = 3;
+    while (argc > next + 1 &&
+           (std::string(argv[next]) == "--only" || std::string(argv[next]) == "--keep")) {
+        if (std::string(argv[next]) == "--only") {
+            only = argv[next + 1];
+        } else {
+            keep = argv[next + 1];
+        }
+        next += 2;
     }
     const fs::path source = argc > next ? argv[next] : "/usr/share/doc/postgresql-doc-15/html";
     if (!fs::is_directory(source)) {
@@ -119,12 +130,12 @@ int main(int argc, char** argv) {
 
     if (only.empty() || only == "ours") {
         lumetta::NativeChmCompiler native;
-        report("ours", native, project, work / "bench.chm", RUSAGE_SELF);
+        report("ours", native, project, work / "bench.chm", RUSAGE_SELF, keep);
     }
     lumetta::ChmcmdCompiler chmcmd;
     const bool chmcmdWanted = only.empty() || only == "chmcmd";
     if (chmcmdWanted && chmcmd.IsAvailable()) {
-        report("chmcmd", chmcmd, project, work / "bench.chm", RUSAGE_CHILDREN);
+        report("chmcmd", chmcmd, project, work / "bench.chm", RUSAGE_CHILDREN, keep);
     } else if (chmcmdWanted) {
         std::printf("chmcmd    not installed\n");
     }
