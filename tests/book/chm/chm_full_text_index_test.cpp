@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetta {
@@ -178,6 +181,189 @@ TEST(ChmFullTextIndex, PychmFindsWordsInEveryLeafOfALargeIndex) {
         queries.push_back({"zz", true, false, ""});
         queries.push_back({"a", true, false, ""});
         testing::expectFound(path, "cp1252", queries);
+    }
+}
+
+// The word-location lists of an index, read back from its bytes as the
+// layout in chm_full_text_index.h describes them: for each stored word and
+// context, the topics in order with the positions of the word in each.
+struct TopicPositions {
+    uint32_t topic;
+    std::vector<uint32_t> positions;
+    bool operator==(const TopicPositions&) const = default;
+};
+using DecodedIndex = std::map<std::pair<std::string, uint8_t>, std::vector<TopicPositions>>;
+
+class IndexReader {
+public:
+    explicit IndexReader(const std::string& bytes) : bytes_(bytes) {}
+
+    // False, with a failed expectation, when the bytes do not hold up.
+    bool decode(DecodedIndex& out) {
+        if (!has(0, 0x400)) {
+            return false;
+        }
+        const uint32_t root = u32(0x14);
+        const uint16_t depth = u16(0x18);
+        for (int kind = 0; kind < 3; ++kind) {
+            EXPECT_EQ(byte(0x1E + 2 * kind), 2) << "scale of code " << kind;
+            roots_[kind] = byte(0x1F + 2 * kind);
+        }
+        const uint32_t nodeBytes = u32(0x2E);
+        uint32_t leaf = root;
+        if (depth == 2) { // the index node's first entry names the first leaf
+            const uint8_t length = byte(root + 2);
+            leaf = u32(root + 2 + 2 + length - 1);
+        }
+        EXPECT_TRUE(depth == 1 || depth == 2) << depth;
+        for (std::size_t leaves = 0; leaf != 0; ++leaves) {
+            if (leaves > bytes_.size() / nodeBytes || !has(leaf, nodeBytes)) {
+                ADD_FAILURE() << "leaf chain leaves the file at " << leaf;
+                return false;
+            }
+            std::size_t at = leaf + 8;
+            const std::size_t end = leaf + nodeBytes - u16(leaf + 6);
+            std::string word;
+            while (at < end) {
+                const uint8_t length = byte(at);
+                const uint8_t shared = byte(at + 1);
+                if (length == 0 || shared > word.size()) {
+                    ADD_FAILURE() << "bad entry at " << at;
+                    return false;
+                }
+                word = word.substr(0, shared) + bytes_.substr(at + 2, length - 1u);
+                at += 2 + length - 1u;
+                const uint8_t context = byte(at++);
+                const uint64_t topics = encint(at);
+                const uint32_t listAt = u32(at);
+                at += 6;
+                const uint64_t listBytes = encint(at);
+                std::vector<TopicPositions> list;
+                if (!readList(listAt, listBytes, topics, list)) {
+                    ADD_FAILURE() << "list of " << word << " does not decode";
+                    return false;
+                }
+                out[{word, context}] = std::move(list);
+            }
+            leaf = u32(leaf);
+        }
+        return true;
+    }
+
+private:
+    bool has(std::size_t at, std::size_t count) const {
+        return at <= bytes_.size() && count <= bytes_.size() - at;
+    }
+    uint8_t byte(std::size_t at) const { return has(at, 1) ? static_cast<uint8_t>(bytes_[at]) : 0; }
+    uint16_t u16(std::size_t at) const { return byte(at) | byte(at + 1) << 8; }
+    uint32_t u32(std::size_t at) const {
+        return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16;
+    }
+    uint64_t encint(std::size_t& at) const {
+        uint64_t value = 0;
+        for (unsigned shift = 0; shift < 64; shift += 7) {
+            const uint8_t b = byte(at++);
+            value |= uint64_t{b & 0x7Fu} << shift;
+            if ((b & 0x80) == 0) {
+                break;
+            }
+        }
+        return value;
+    }
+    // One scale-2 code from the bit `bit` on (0 is the high bit of the
+    // byte at `start`).
+    uint64_t code(std::size_t start, std::size_t& bit, unsigned root) const {
+        auto next = [&] { return (byte(start + bit / 8) >> (7 - bit % 8)) & 1u; };
+        unsigned ones = 0;
+        while (next() == 1) {
+            ++bit;
+            ++ones;
+        }
+        ++bit;
+        const unsigned width = ones == 0 ? root : root + ones - 1;
+        uint64_t value = ones == 0 ? 0 : 1;
+        for (unsigned k = 0; k < width; ++k, ++bit) {
+            value = value << 1 | next();
+        }
+        return value;
+    }
+    bool readList(std::size_t start, uint64_t listBytes, uint64_t topics,
+                  std::vector<TopicPositions>& list) const {
+        if (!has(start, listBytes)) {
+            return false;
+        }
+        std::size_t bit = 0;
+        uint32_t topic = 0;
+        for (uint64_t i = 0; i < topics; ++i) {
+            bit = (bit + 7) / 8 * 8; // each topic starts on a byte
+            topic += static_cast<uint32_t>(code(start, bit, roots_[0]));
+            const uint64_t count = code(start, bit, roots_[1]);
+            TopicPositions one{topic, {}};
+            uint32_t position = 0;
+            for (uint64_t k = 0; k < count && bit <= listBytes * 8; ++k) {
+                position += static_cast<uint32_t>(code(start, bit, roots_[2]));
+                one.positions.push_back(position);
+            }
+            list.push_back(std::move(one));
+            if (bit > listBytes * 8) {
+                return false;
+            }
+        }
+        return (bit + 7) / 8 == listBytes;
+    }
+
+    const std::string& bytes_;
+    unsigned roots_[3] = {};
+};
+
+// Every occurrence of a word has its location code: the positions count
+// the title's words first, then the text's, and a title word is listed
+// again in the title context. The roots differ with the distances coded.
+TEST(ChmFullTextIndex, LocationListsHoldEveryOccurrenceInOrder) {
+    struct Topic {
+        uint32_t number;
+        std::string title;
+        std::string text;
+    };
+    const std::vector<Topic> topics = {
+        {2, "Alpha beta", "alpha gamma alpha delta alpha"},
+        {5, "Gamma", "gamma " + fillerText(300) + "gamma"},
+        {9, "", "ключ замок ключ 日本語"},
+    };
+    const uint32_t languages[] = {0x409, 0x419};
+    for (const uint32_t language : languages) {
+        ChmFullTextIndex index(language);
+        std::size_t occurrences = 0;
+        for (const Topic& topic : topics) {
+            ASSERT_TRUE(index.addTopic(topic.number, topic.title, topic.text));
+            occurrences += wordsOf(topic.title).size() * 2 + wordsOf(topic.text).size();
+        }
+        const std::optional<std::string> bytes = index.build();
+        ASSERT_TRUE(bytes.has_value());
+        DecodedIndex decoded;
+        ASSERT_TRUE(IndexReader(*bytes).decode(decoded));
+
+        // "ключ" in the book's code page: UTF-8 in an English book,
+        // windows-1251 in a Russian one.
+        const std::string key = language == 0x419 ? "\xEA\xEB\xFE\xF7" : "ключ";
+        const DecodedIndex expected = {
+            {{"alpha", 0}, {{2, {0, 2, 4, 6}}}}, {{"alpha", 1}, {{2, {0}}}},
+            {{"beta", 0}, {{2, {1}}}},           {{"gamma", 0}, {{2, {3}}, {5, {0, 1, 302}}}},
+            {{"gamma", 1}, {{5, {0}}}},          {{"w000150", 0}, {{5, {152}}}},
+            {{key, 0}, {{9, {0, 2}}}},
+        };
+        for (const auto& [word, lists] : expected) {
+            const auto found = decoded.find(word);
+            ASSERT_NE(found, decoded.end()) << word.first << " " << int(word.second);
+            EXPECT_EQ(found->second, lists) << word.first << " " << int(word.second);
+        }
+        std::size_t codes = 0;
+        for (const auto& [word, lists] : decoded) {
+            for (const TopicPositions& one : lists) {
+                codes += one.positions.size();
+            }
+        }
+        EXPECT_EQ(codes, occurrences) << "one location code per occurrence";
     }
 }
 
