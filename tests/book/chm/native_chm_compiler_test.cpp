@@ -455,6 +455,14 @@ TEST(NativeChmCompiler, PychmSearchFindsTheVisibleWordsOfEachPage) {
             EXPECT_EQ(chmlib.files.count("/$FIftiMain"), fullText ? 1u : 0u);
             EXPECT_EQ(systemFullTextFlag(chmlib.files.at("/#SYSTEM")), fullText ? 1 : 0);
             if (fullText) {
+                // The index is stored in the LZX-compressed section, where
+                // the readers find and decompress it.
+                chmFile* opened = chm_open(path.c_str());
+                ASSERT_NE(opened, nullptr);
+                chmUnitInfo unit{};
+                EXPECT_EQ(chm_resolve_object(opened, "/$FIftiMain", &unit), CHM_RESOLVE_SUCCESS);
+                EXPECT_EQ(unit.space, CHM_COMPRESSED);
+                chm_close(opened);
                 testing::expectFound(path, book.codec, queries);
             }
         }
