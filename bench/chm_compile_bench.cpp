@@ -1,7 +1,8 @@
 // Book compiler benchmark: our own compiler and chmcmd, side by side, on
 // the same project.
 //
-//   lumetta_chm_compile_bench [--only ours|chmcmd] [--keep DIR] [FOLDER]
+//   lumetta_chm_compile_bench [--only ours|chmcmd] [--keep DIR] [--no-full-text]
+//                             [FOLDER]
 //
 // Copies FOLDER (default: the PostgreSQL manual of postgresql-doc-15,
 // /usr/share/doc/postgresql-doc-15/html) into a temporary project folder,
@@ -41,7 +42,7 @@ bool isPage(const fs::path& path) {
 }
 
 // The project: every file in [FILES], every page in the contents.
-std::string writeProject(const fs::path& folder, std::size_t& files) {
+std::string writeProject(const fs::path& folder, bool fullText, std::size_t& files) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
@@ -54,7 +55,8 @@ std::string writeProject(const fs::path& folder, std::size_t& files) {
     std::string project =
         "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=bench.chm\r\n"
         "Contents file=bench.hhc\r\nIndex file=bench.hhk\r\nDefault topic=index.html\r\n"
-        "Language=0x409\r\nTitle=Benchmark\r\nFull-text search=Yes\r\n\r\n[FILES]\r\n";
+        "Language=0x409\r\nTitle=Benchmark\r\nFull-text search=" +
+        std::string(fullText ? "Yes" : "No") + "\r\n\r\n[FILES]\r\n";
     for (const std::string& name : names) {
         project += name + "\r\n";
         if (isPage(name)) {
@@ -106,15 +108,21 @@ void report(const char* name, lumetta::ChmCompiler& compiler, const std::string&
 int main(int argc, char** argv) {
     std::string only;
     fs::path keep;
+    bool fullText = true;
     int next = 1;
-    while (argc > next + 1 &&
-           (std::string(argv[next]) == "--only" || std::string(argv[next]) == "--keep")) {
-        if (std::string(argv[next]) == "--only") {
-            only = argv[next + 1];
+    for (; next < argc; ++next) {
+        const std::string flag = argv[next];
+        if (flag == "--no-full-text") {
+            fullText = false;
+        } else if ((flag == "--only" || flag == "--keep") && next + 1 < argc) {
+            if (flag == "--only") {
+                only = argv[++next];
+            } else {
+                keep = argv[++next];
+            }
         } else {
-            keep = argv[next + 1];
+            break;
         }
-        next += 2;
     }
     const fs::path source = argc > next ? argv[next] : "/usr/share/doc/postgresql-doc-15/html";
     if (!fs::is_directory(source)) {
@@ -125,7 +133,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::copy(source, work, fs::copy_options::recursive);
     std::size_t files = 0;
-    const std::string project = writeProject(work, files);
+    const std::string project = writeProject(work, fullText, files);
     std::printf("%s: %zu files\n", source.c_str(), files);
 
     if (only.empty() || only == "ours") {
