@@ -44,7 +44,9 @@ std::string CollectedPageText(const std::vector<std::string>& elementHtml);
 // file the page is written to, relative to the source folder, "/" between
 // folders, percent-encoded as links are), then "</body> \n</html> ". The
 // name is escaped for HTML ("&", "<", ">" and the double quote), since it is
-// the page's title as text.
+// the page's title as text, and its characters beyond ASCII are written as
+// numeric character references (a byte that is not UTF-8 as U+FFFD), so the
+// page is plain ASCII and reads alike in any viewer's encoding.
 std::string CollectionIndexText(const CollectionOutline& outline);
 
 } // namespace lumetta

@@ -59,15 +59,31 @@ TEST(CollectionIndexText, OneLinePerNameablePageWithEscapedNames) {
               "</body> \n</html> ");
 }
 
-TEST(CollectionIndexText, NamesBeyondAsciiDeclareUtf8) {
-    CollectionOutline outline;
-    outline.pages = {{"http://host/a.html", "2.1.\u00a0Intro", {}}};
-    EXPECT_EQ(CollectionIndexText(outline),
-              std::string(COLLECTED_PAGE_CHARSET) +
+TEST(CollectionIndexText, NamesBeyondAsciiBecomeCharacterReferences) {
+    // Some help viewers read every page of a book in the book's code page,
+    // whatever the page declares: the index page stays plain ASCII.
+    const struct {
+        std::string name;
+        std::string written;
+    } rows[] = {
+        {"2.1.\u00a0Intro", "2.1.&#160;Intro"},
+        {"\u0420\u0443\u0441", "&#1056;&#1091;&#1089;"},
+        {"\u65e5\u672c & co", "&#26085;&#26412; &amp; co"},
+        {"\U0001F600!", "&#128512;!"},
+        {"bad\xff\xc3", "bad&#65533;&#65533;"},
+        {"over\xc0\xaflong", "over&#65533;&#65533;long"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.written);
+        CollectionOutline outline;
+        outline.pages = {{"http://host/a.html", row.name, {}}};
+        EXPECT_EQ(CollectionIndexText(outline),
                   "<html> \n<body>"
-                  "<DIV><br><A title=\"2.1.\u00a0Intro\" href=\"./host/a.html\" "
-                  "target=_top>2.1.\u00a0Intro</A></br></DIV>\n"
-                  "</body> \n</html> ");
+                  "<DIV><br><A title=\"" +
+                      row.written + "\" href=\"./host/a.html\" target=_top>" + row.written +
+                      "</A></br></DIV>\n"
+                      "</body> \n</html> ");
+    }
 }
 
 } // namespace
