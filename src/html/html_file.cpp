@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -431,6 +432,23 @@ Descriptor createPageCopy(const std::string& folder, mode_t mode, std::string& t
     return Descriptor(-1);
 }
 
+// Puts the finished copy `temp` in the place of `path`. Where the file
+// system can, the two names swap atomically and the old page goes with the
+// copy's name: replacing an existing file by a plain rename makes some file
+// systems (ext4) write the new file out at once, which costs a crawl a disk
+// flush per page. Elsewhere, or when no regular file is there (no page
+// yet, or a folder that must make the save fail), a plain rename.
+bool replaceWithCopy(const std::string& temp, const std::string& path, bool pageThere) {
+    if (pageThere &&
+        ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        // The copy's name now holds the old page; a failed unlink leaves a
+        // partial-download name behind, which nothing takes for a page.
+        ::unlink(temp.c_str());
+        return true;
+    }
+    return ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
 } // namespace
 
 int CHtmlFile::Load(const std::string& path) {
@@ -533,8 +551,8 @@ int CHtmlFile::Save(const std::string& path) const {
     // The copy is created with them, and changed afterwards only when the
     // creation mask took some away.
     struct stat info {};
-    const mode_t mode =
-        (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ? (info.st_mode & 07777) : 0644;
+    const bool pageThere = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const mode_t mode = pageThere ? (info.st_mode & 07777) : 0644;
     std::string temp;
     Descriptor file = createPageCopy(containingFolder(path), mode & 0777, temp);
     if (!file.valid()) {
@@ -547,7 +565,7 @@ int CHtmlFile::Save(const std::string& path) const {
         ok = ok && ::fchmod(file.get(), mode) == 0;
     }
     ok = file.close() && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    ok = ok && replaceWithCopy(temp, path, pageThere);
     if (!ok) {
         ::unlink(temp.c_str());
         fail(HTML_SAVE_FAILURE_MESSAGE);
