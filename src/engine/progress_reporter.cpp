@@ -4,6 +4,7 @@ namespace lumetta {
 
 void ProgressReporter::send() {
     grid_->taskProgress(report_);
+    sentLast_.store(true, std::memory_order_release);
 }
 
 void ProgressReporter::reserveSlot() {
@@ -39,7 +40,21 @@ void ProgressReporter::reportPercent(int32_t percent) {
     if (!active()) {
         return;
     }
+    // The row shows this already: a report per chunk of a transfer or per
+    // link of a page would otherwise cost a call into the window each.
+    if (sentLast_.load(std::memory_order_acquire) && report_.percent == percent &&
+        report_.slot == reportSlot() && report_.fileName == fileName_ && report_.url == urlText_) {
+        return;
+    }
     report_ = RowReport{fileName_, urlText_, percent, reportSlot()};
+    send();
+}
+
+void ProgressReporter::reportRestart() {
+    if (!active()) {
+        return;
+    }
+    report_ = RowReport{fileName_, urlText_, 0, reportSlot()};
     send();
 }
 

@@ -13,10 +13,11 @@
 // resetReporter blanks and frees a slot only when the grid still records
 // this reporter's task as its owner.
 //
-// Threads: reserveSlot, reportStatus and resetReporter run on the session
-// thread while the worker is parked; reportPercent runs on the worker's
-// thread during a transfer and on the session thread during page
-// processing; never two at once. enable/disable may come from any thread.
+// Threads: reserveSlot and resetReporter run on the session thread while the
+// worker is parked; reportStatus and reportPercent run on the worker's
+// thread during a transfer and while it rewrites its page, and on the
+// session thread while the worker is parked; never two at once.
+// enable/disable may come from any thread.
 #pragma once
 
 #include "engine/progress_grid.h"
@@ -35,13 +36,22 @@ public:
     // The worker on whose behalf the reporter reserves slots.
     void setTask(const void* task) { task_ = task; }
 
-    void enable() { enabled_.store(true, std::memory_order_release); }
-    void disable() { enabled_.store(false, std::memory_order_release); }
+    void enable() {
+        sentLast_.store(false, std::memory_order_release);
+        enabled_.store(true, std::memory_order_release);
+    }
+    void disable() {
+        sentLast_.store(false, std::memory_order_release);
+        enabled_.store(false, std::memory_order_release);
+    }
     bool isEnabled() const { return enabled_.load(std::memory_order_acquire); }
 
     void reserveSlot();
     void reportStatus(std::string_view fileName, std::string_view urlText, int32_t percent);
+    // Sends nothing when the row already shows `percent` for the same file.
     void reportPercent(int32_t percent);
+    // 0 %, sent in any case: another attempt at the same file begins.
+    void reportRestart();
     // When the reporter holds its slot: blanks the row (while enabled), sends
     // that, and frees the slot; a slot held is freed even while disabled, so
     // rows never stay taken. The slot pointer is kept until the next
@@ -68,6 +78,10 @@ private:
     RowReport report_;
     const void* task_ = nullptr;
     std::atomic<bool> enabled_{false};
+    // Whether the grid has been sent `report_`; cleared when the reporter is
+    // switched on or off, since the grid's rows may have been redrawn for
+    // another session meanwhile.
+    std::atomic<bool> sentLast_{false};
 };
 
 } // namespace lumetta

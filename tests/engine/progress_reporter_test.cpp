@@ -85,5 +85,30 @@ TEST_F(ProgressReporterTest, DisabledReporterFreesItsRowWithoutReporting) {
     EXPECT_EQ(grid.reports().size(), before);
 }
 
+// A percentage the row shows already is not sent again (a transfer reports
+// once per chunk); a new one is, and after the reporter was switched off and
+// on (the rows may have been redrawn meanwhile) the same one is sent again.
+TEST_F(ProgressReporterTest, UnchangedPercentIsSentOnce) {
+    ProgressReporter& reporter = reporters[0];
+    reporter.reserveSlot();
+    reporter.reportStatus("a.html", "http://h/a.html", 0);
+    const std::size_t before = grid.reports().size();
+    for (int32_t percent : {5, 5, 5, 7, 7}) {
+        reporter.reportPercent(percent);
+    }
+    EXPECT_EQ(grid.reports().size(), before + 2);
+    EXPECT_EQ(grid.reports().back().percent, 7);
+    reporter.disable();
+    reporter.enable();
+    reporter.reportPercent(7);
+    EXPECT_EQ(grid.reports().size(), before + 3);
+    // A new file on the same row starts its percentages afresh.
+    reporter.reportStatus("b.html", "http://h/b.html", 0);
+    reporter.reportPercent(7);
+    EXPECT_EQ(grid.reports().size(), before + 5);
+    EXPECT_EQ(grid.reports().back().fileName, "b.html");
+    EXPECT_EQ(grid.reports().back().percent, 7);
+}
+
 } // namespace
 } // namespace lumetta
