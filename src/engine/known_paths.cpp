@@ -32,17 +32,29 @@ uint64_t KnownPaths::hashOf(const std::string& path) const {
 
 bool KnownPaths::exists(const std::string& path) {
     const uint64_t hash = hashOf(path);
+    {
+        std::lock_guard guard(lock_);
+        const auto found = known_.find(hash);
+        if (found != known_.end()) {
+            return found->second != Entry::Missing;
+        }
+    }
+    // The file system is asked without the lock, so other threads' answers
+    // from memory do not wait for it. An answer given meanwhile (a file the
+    // job created) is newer and stays.
+    const bool present = PathEntryExists(path);
+    std::lock_guard guard(lock_);
     const auto found = known_.find(hash);
     if (found != known_.end()) {
         return found->second != Entry::Missing;
     }
-    const bool present = PathEntryExists(path);
     remember(hash, present ? Entry::Present : Entry::Missing);
     return present;
 }
 
 void KnownPaths::created(const std::string& path) {
     const uint64_t hash = hashOf(path);
+    std::lock_guard guard(lock_);
     const auto found = known_.find(hash);
     if (found != known_.end()) {
         if (found->second == Entry::Missing) {
@@ -55,6 +67,7 @@ void KnownPaths::created(const std::string& path) {
 
 bool KnownPaths::ensureFolder(const std::string& path) {
     const uint64_t hash = hashOf(path);
+    std::lock_guard guard(lock_);
     const auto found = known_.find(hash);
     if (found != known_.end() && found->second == Entry::Folder) {
         return true;

@@ -16,11 +16,13 @@
 // at most KNOWN_PATHS_MAX of them; when that many are known, everything is
 // forgotten and learnt again, so memory stays bounded on any site.
 //
-// Not thread-safe: used by the session thread only.
+// Thread-safe: the session thread records and asks, and workers ask while
+// they rewrite the pages they downloaded.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -40,8 +42,14 @@ public:
     // succeeded once for that path. True when the folder exists.
     bool ensureFolder(const std::string& path);
     // Forgets everything (a new job).
-    void clear() { known_.clear(); }
-    std::size_t size() const { return known_.size(); }
+    void clear() {
+        std::lock_guard guard(lock_);
+        known_.clear();
+    }
+    std::size_t size() const {
+        std::lock_guard guard(lock_);
+        return known_.size();
+    }
 
 private:
     uint64_t hashOf(const std::string& path) const;
@@ -50,6 +58,7 @@ private:
 
     unsigned char key_[16];
 
+    mutable std::mutex lock_;
     std::unordered_map<uint64_t, Entry> known_;
 };
 

@@ -371,6 +371,8 @@ int32_t TWebSession::kindsToFollow(int32_t mode, uint8_t depth) const {
 }
 
 void TWebSession::processDownload(TWebTask& worker) {
+    RewrittenPage page = std::move(worker.page);
+    worker.page = {};
     worker.endExec();
     if (!worker.url.localPath.empty()) {
         knownPaths_.created(worker.url.localPath);
@@ -382,9 +384,11 @@ void TWebSession::processDownload(TWebTask& worker) {
         lastTaskBytes = worker.byteTotal;
         totalBytes += worker.byteTotal;
     }
-    const int32_t mode = opts.DOWN_MODE;
-    if (mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5 &&
-        IsPageFile(worker.url.localPath)) {
+    if (page.rewritten) {
+        ++parsedPageCount;
+        finishPage(worker, std::move(page));
+    } else if (processesPage(worker)) {
+        // Not rewritten by its worker (the page hook did not run): here.
         ++parsedPageCount;
         processPage(worker, worker.contentType);
     }
@@ -392,12 +396,27 @@ void TWebSession::processDownload(TWebTask& worker) {
     worker.reporter.resetReporter();
 }
 
-void TWebSession::processPage(TWebTask& worker, const std::string& contentType) {
-    ++processedPages;
+bool TWebSession::processesPage(const TWebTask& worker) const {
+    const int32_t mode = options().DOWN_MODE;
+    return mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5 &&
+           IsPageFile(worker.url.localPath);
+}
+
+void TWebSession::rewriteOnWorker(TWebTask& worker) {
+    if (!processesPage(worker)) {
+        return;
+    }
+    // What the job knows of the mirror is all a worker may ask: the other
+    // workers' states belong to the session thread.
+    rewriteInto(worker, worker.contentType, worker.page,
+                [this](const std::string& path) { return knownPaths_.exists(path); });
+}
+
+void TWebSession::rewriteInto(TWebTask& worker, const std::string& contentType, RewrittenPage& page,
+                              const std::function<bool(const std::string&)>& inMirror) {
     const DownloadOptions& opts = options();
     const int32_t mode = opts.DOWN_MODE;
     const int32_t kinds = kindsToFollow(mode, worker.url.depth);
-    followed_.insert(std::hash<std::string>{}(worker.url.localPath));
     const std::string fileName = worker.reporter.fileName();
     worker.reporter.reportStatus(fileName, "Parsing...", 0);
     PageRewriteContext rewrite{
@@ -407,21 +426,55 @@ void TWebSession::processPage(TWebTask& worker, const std::string& contentType) 
                 host_->showMessage(message, MessageIcon::Exclamation);
             }
         },
-        [&](const URL_RECORD& target) { return linksLocally(target, mode, kinds); },
-        [this](std::string_view url) {
-            linkRepair_.localLink(
-                namingContext, url, [this](const std::string& path) { return inFlight(path); },
-                [this](const std::string& path) { return pathExists(path); });
-        }};
+        [&](const URL_RECORD& target) {
+            // The scope rules follow it, or its file is in the mirror
+            // already (fetched earlier in this job or in an earlier run):
+            // the local copy is what the page should show.
+            return followsLink(target, mode, kinds, opts, rootUrl.text) ||
+                   inMirror(LocalPathForUrl(namingContext, FoldQuery(target.text)));
+        },
+        [&page](std::string_view url) { page.localLinks.emplace_back(url); }};
     rewrite.contentType = contentType;
-    // Resource links of earlier pages may still wait here (they are queued
-    // with the next page that has page links); the record keeps this
-    // page's own.
-    const std::size_t earlierResources = foundResourceLinks.size();
-    linkRepair_.beginPage(worker.url.localPath);
-    RewritePage(rewrite, worker.url, foundPageLinks, foundResourceLinks);
-    linkRepair_.endPage();
+    RewritePage(rewrite, worker.url, page.pageLinks, page.resourceLinks);
     worker.reporter.reportStatus(fileName, "Complete", 100);
+    page.rewritten = true;
+}
+
+void TWebSession::processPage(TWebTask& worker, const std::string& contentType) {
+    RewrittenPage page;
+    rewriteInto(worker, contentType, page,
+                [this](const std::string& path) { return pathExists(path); });
+    finishPage(worker, std::move(page));
+}
+
+void TWebSession::finishPage(TWebTask& worker, RewrittenPage page) {
+    ++processedPages;
+    const DownloadOptions& opts = options();
+    const int32_t mode = opts.DOWN_MODE;
+    const int32_t kinds = kindsToFollow(mode, worker.url.depth);
+    followed_.insert(std::hash<std::string>{}(worker.url.localPath));
+    linkRepair_.beginPage(worker.url.localPath);
+    for (const std::string& url : page.localLinks) {
+        linkRepair_.localLink(
+            namingContext, url, [this](const std::string& path) { return inFlight(path); },
+            [this](const std::string& path) { return pathExists(path); });
+    }
+    linkRepair_.endPage();
+    // Resource links of earlier pages may still wait here (they are queued
+    // with the next page that has page links): a resource already waiting
+    // is not added again, and the record keeps this page's own.
+    const std::size_t earlierResources = foundResourceLinks.size();
+    if (!page.resourceLinks.empty()) {
+        std::unordered_set<std::string> waiting(foundResourceLinks.begin(),
+                                                foundResourceLinks.end());
+        for (std::string& link : page.resourceLinks) {
+            if (waiting.insert(link).second) {
+                foundResourceLinks.push_back(std::move(link));
+            }
+        }
+    }
+    foundPageLinks.insert(foundPageLinks.end(), std::make_move_iterator(page.pageLinks.begin()),
+                          std::make_move_iterator(page.pageLinks.end()));
     const std::vector<std::string> ownResources(
         foundResourceLinks.begin() +
             static_cast<std::ptrdiff_t>(std::min(earlierResources, foundResourceLinks.size())),
@@ -527,15 +580,6 @@ void TWebSession::followExistingPage(TWebTask& worker) {
     const int32_t kinds = kindsToFollow(mode, worker.url.depth);
     queueFoundLinks(pageLinks, mode, kinds);
     queueFoundLinks(resourceLinks, mode, kinds);
-}
-
-bool TWebSession::linksLocally(const URL_RECORD& target, int32_t mode, int32_t kinds) const {
-    if (followsLink(target, mode, kinds, options(), rootUrl.text)) {
-        return true;
-    }
-    // Out of scope, but already in the mirror (fetched earlier in this job
-    // or in an earlier run): the local copy is what the page should show.
-    return pathExists(LocalPathForUrl(namingContext, FoldQuery(target.text)));
 }
 
 bool TWebSession::pathExists(const std::string& path) const {

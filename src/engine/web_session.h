@@ -21,8 +21,11 @@
 // that a progress display may read them at any time. The text of a page may
 // be rendered on threads of the PageTextWriter's own, from bytes taken on the
 // session thread; finish waits for them before any output reads the text
-// folder. What this job knows of the mirror's files (KnownPaths) is the
-// session thread's alone.
+// folder. Each worker rewrites the pages it downloads on its own thread
+// (rewriteOnWorker), reading only what stays fixed during a job (options,
+// root, naming) and what this job knows of the mirror's files (KnownPaths,
+// which locks); recording and queueing the links stays on the session
+// thread, in the order the downloads are taken back.
 #pragma once
 
 #include "engine/buffer_file.h"
@@ -247,10 +250,16 @@ public:
     void recordHistory();
 
     // Takes a downloaded URL back from `worker` (state 4): closes its file,
-    // counts its bytes; an HTML page is rewritten (local links, scripts and
-    // handlers removed), its links are queued by the scope rules and its text
-    // is written; frees its row.
+    // counts its bytes; an HTML page (rewritten by its worker: local links,
+    // scripts and handlers removed) has its links queued by the scope rules
+    // and its text written; frees its row.
     void processDownload(TWebTask& worker);
+
+    // Worker thread: rewrites the page `worker` has just downloaded into
+    // worker.page, when the job processes it. It reads only the options, the
+    // root, the naming and KnownPaths, and reports on the worker's own row;
+    // links are recorded and queued later by the session thread.
+    void rewriteOnWorker(TWebTask& worker);
 
     // Turns every local link whose file never came (failed, given up, still
     // queued) back into its absolute URL and removes empty folders from the
@@ -318,14 +327,22 @@ private:
     // and removes the session from the tree. No book, no history record.
     void endOnQueueFailure();
     const DownloadOptions& options() const;
-    // Whether a link to `target` is written as a local link: the scope
-    // rules follow it, or its file is in the mirror already.
-    bool linksLocally(const URL_RECORD& target, int32_t mode, int32_t kinds) const;
     // The kinds a page at `depth` follows in `mode`.
     int32_t kindsToFollow(int32_t mode, uint8_t depth) const;
-    // Rewrites the page the worker holds, records and queues its links and
-    // writes its text.
+    // Whether the download `worker` holds is a page this job processes.
+    bool processesPage(const TWebTask& worker) const;
+    // Rewrites the page the worker holds into `page`. A link is written as
+    // a local link when the scope rules follow its target or `inMirror`
+    // says the target's file is in the mirror already.
+    void rewriteInto(TWebTask& worker, const std::string& contentType, RewrittenPage& page,
+                     const std::function<bool(const std::string&)>& inMirror);
+    // Rewrites the page the worker holds on the session thread, then
+    // finishes it.
     void processPage(TWebTask& worker, const std::string& contentType);
+    // Records the links of a rewritten page with the link repair, queues
+    // them by the scope rules (the audit may drop pages), records them in
+    // the journal and writes the page's text.
+    void finishPage(TWebTask& worker, RewrittenPage page);
     // A page the dispatch found in the mirror: its recorded links go through
     // the scope filter (once per job), or, when an earlier run downloaded it
     // without processing it, it is processed now.

@@ -107,6 +107,7 @@ int TWebTask::startFetch() {
     failureReason_.clear();
     retryable_ = true;
     retryNotBefore_ = {};
+    page = {};
     url.localPath = owner != nullptr ? LocalPathForUrl(owner->namingContext, FoldQuery(url.text))
                                      : std::string();
     const std::string& path = url.localPath;
@@ -246,7 +247,7 @@ bool TWebTask::openRequest() {
 void TWebTask::transfer() {
     if (reopened_) {
         // Another attempt: the row starts again.
-        reporter.reportPercent(0);
+        reporter.reportRestart();
     }
     if (retryNotBefore_ != Clock::time_point{} && !waitForRetryTime()) {
         return;
@@ -322,6 +323,9 @@ void TWebTask::transfer() {
             if (!keepFile()) {
                 fail(FAILURE_FILE);
                 return;
+            }
+            if (owner != nullptr && !stopRequested()) {
+                owner->rewriteOnWorker(*this);
             }
             setStateUnlessStopped(STATE_DOWNLOADED);
             return;

@@ -45,13 +45,19 @@
 // than announced, or never announced) is stopped as soon as it does. Either
 // way the URL fails for good with FAILURE_SIZE_LIMIT and leaves no file.
 //
+// Pages. When the transfer of a page that the session processes has ended
+// as done, the worker's thread rewrites it (TWebSession::rewriteOnWorker)
+// before it reports state 4, so the pages of a crawl are parsed on all
+// workers at once; the session thread then only records and queues the
+// links the rewrite left in `page`.
+//
 // Threads: the worker's thread touches only its own transfer state (file,
-// request, byte count, failure) and writes states 4 and 5, never over a stop
-// (state 0) that came while it worked, so a stopped worker always ends. The
-// session calls beginExec and endExec only while the worker is parked
-// (states 2, 3, 4, 5) and reads byteTotal, the URL record, lastError and the
-// failure after it has seen state 4 or 5 (published by the release store of
-// the state).
+// request, byte count, failure, `page`) and writes states 4 and 5, never over
+// a stop (state 0) that came while it worked, so a stopped worker always
+// ends. The session calls beginExec and endExec only while the worker is
+// parked (states 2, 3, 4, 5) and reads byteTotal, the URL record, lastError,
+// the failure and `page` after it has seen state 4 or 5 (published by the
+// release store of the state).
 #pragma once
 
 #include "engine/progress_reporter.h"
@@ -66,8 +72,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetta {
+
+// What a worker made of the page it downloaded.
+struct RewrittenPage {
+    bool rewritten = false; // the page went through RewritePage
+    std::vector<std::string> pageLinks;
+    std::vector<std::string> resourceLinks;
+    // The target URLs (no fragment) of the links written as local links,
+    // once per occurrence, for the link repair.
+    std::vector<std::string> localLinks;
+};
 
 class TWebTask : public URL_TASK, public TExec {
 public:
@@ -98,6 +115,8 @@ public:
     uint64_t byteTotal = 0; // body bytes written for the current URL
     // The Content-Type of the current URL's response; empty when it has none.
     std::string contentType;
+    // The current URL's page as this worker rewrote it; empty otherwise.
+    RewrittenPage page;
     // The largest body kept whatever the options say; tests lower it.
     uint64_t fileCeiling = FETCH_FILE_CEILING;
 

@@ -32,10 +32,12 @@ std::string bytes(std::size_t count, char seed) {
 }
 
 // One worker of a session that is never started: the session only gives the
-// naming context, the test plays the session's part.
+// naming context, the test plays the session's part. In mode 0 the session
+// processes no page, so files stay as served.
 class WebTaskTest : public CrawlFixture {
 protected:
     WebTaskTest() {
+        download().DOWN_MODE = 0;
         session_.setJobPath(jobPath_);
         task_.reporter.setGrid(&grid_);
         task_.enableProgress();
@@ -218,6 +220,39 @@ TEST_F(WebTaskTest, FailuresWithoutAStatusAreNamed) {
     EXPECT_TRUE(task_.retryable());
     task_.endExec();
     EXPECT_FALSE(fs::exists(localFile(site_.url("/cut.bin"))));
+}
+
+// In a mode that processes pages, the worker rewrites the page it has
+// downloaded before it reports it done: scripts go, links become local, and
+// the links are left for the session to queue and record. Other files stay
+// as served.
+TEST_F(WebTaskTest, AProcessedPageIsRewrittenByItsWorker) {
+    download().DOWN_MODE = DOWN_MODE_ALL_LINKS;
+    download().DOWN_LAY = 2;
+    site_.script("/doc/page.html",
+                 {{200, "<html><head><title>T</title><script>x()</script></head><body>"
+                        "<a href=\"next.html#part\">n</a><img src=\"pic.png\"></body></html>"}});
+    site_.script("/doc/notes.txt", {{200, "<a href=\"x.html\">"}});
+    ASSERT_EQ(fetch("/doc/page.html"), STATE_DOWNLOADED);
+    const RewrittenPage& page = task_.page;
+    EXPECT_TRUE(page.rewritten);
+    const std::string next = site_.url("/doc/next.html");
+    const std::string pic = site_.url("/doc/pic.png");
+    ASSERT_EQ(page.pageLinks.size(), 1u);
+    EXPECT_EQ(page.pageLinks[0].substr(1), next);
+    EXPECT_EQ(page.resourceLinks, std::vector<std::string>{pic});
+    EXPECT_EQ(page.localLinks, (std::vector<std::string>{pic, next}));
+    const std::string saved = readWholeFile(task_.url.localPath);
+    EXPECT_EQ(saved.find("x()"), std::string::npos);
+    EXPECT_NE(saved.find("href=\"./next.html#part\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("src=\"./pic.png\""), std::string::npos) << saved;
+    EXPECT_EQ(grid_.reports().back().url, "Complete");
+    task_.endExec();
+
+    ASSERT_EQ(fetch("/doc/notes.txt"), STATE_DOWNLOADED);
+    EXPECT_FALSE(task_.page.rewritten);
+    EXPECT_EQ(readWholeFile(task_.url.localPath), "<a href=\"x.html\">");
+    task_.endExec();
 }
 
 // A blank in a link is sent as "%20"; the file keeps the name the naming
