@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -277,6 +278,7 @@ struct ChmFullTextIndex::Words {
     ChmWordSplitter splitter;
     std::unordered_map<std::string, WordHits> hits;
     bool anyTopic = false;
+    uint32_t firstTopic = 0;
     uint32_t lastTopic = 0;
 };
 
@@ -295,6 +297,9 @@ bool ChmFullTextIndex::addTopic(uint32_t topicNumber, std::string_view title,
     if (!valid() || (words.anyTopic && topicNumber <= words.lastTopic)) {
         return false;
     }
+    if (!words.anyTopic) {
+        words.firstTopic = topicNumber;
+    }
     words.anyTopic = true;
     words.lastTopic = topicNumber;
     // The title's words count as the topic's first words and, apart, as
@@ -311,24 +316,62 @@ bool ChmFullTextIndex::addTopic(uint32_t topicNumber, std::string_view title,
     return true;
 }
 
+bool ChmFullTextIndex::append(ChmFullTextIndex&& later) {
+    Words& words = *words_;
+    Words& other = *later.words_;
+    if (other.languageId != words.languageId ||
+        (words.anyTopic && other.anyTopic && other.firstTopic <= words.lastTopic)) {
+        return false;
+    }
+    if (!other.anyTopic) {
+        return true;
+    }
+    for (auto& [word, hits] : other.hits) {
+        WordHits& mine = words.hits[word];
+        mine.text.insert(mine.text.end(), std::make_move_iterator(hits.text.begin()),
+                         std::make_move_iterator(hits.text.end()));
+        mine.title.insert(mine.title.end(), std::make_move_iterator(hits.title.begin()),
+                          std::make_move_iterator(hits.title.end()));
+    }
+    other.hits.clear();
+    if (!words.anyTopic) {
+        words.firstTopic = other.firstTopic;
+    }
+    words.anyTopic = true;
+    words.lastTopic = other.lastTopic;
+    other.anyTopic = false;
+    return true;
+}
+
 std::optional<std::string> ChmFullTextIndex::build(ChmFullTextFigures* figures) const {
     const Words& words = *words_;
 
     // Stored form of every word, merged where two words store alike.
     WordEncoder encoder(AnsiCodePageOfLanguage(static_cast<int32_t>(words.languageId)));
-    std::unordered_map<std::string, WordHits> stored;
+    // The hits are read where they are; only words that store alike get a
+    // merged copy of their own.
+    struct Stored {
+        const WordHits* hits;
+        std::unique_ptr<WordHits> merged;
+    };
+    std::unordered_map<std::string, Stored> stored;
     for (const auto& [word, hits] : words.hits) {
         std::string bytes = encoder.encode(word);
         if (bytes.empty() || bytes.size() > MAX_INDEXED_WORD_BYTES) {
             continue;
         }
-        auto [at, added] = stored.try_emplace(std::move(bytes), hits);
+        auto [at, added] = stored.try_emplace(std::move(bytes), Stored{&hits, nullptr});
         if (!added) {
-            mergeHits(at->second.text, hits.text);
-            mergeHits(at->second.title, hits.title);
+            Stored& both = at->second;
+            if (!both.merged) {
+                both.merged = std::make_unique<WordHits>(*both.hits);
+                both.hits = both.merged.get();
+            }
+            mergeHits(both.merged->text, hits.text);
+            mergeHits(both.merged->title, hits.title);
         }
     }
-    std::vector<const std::pair<const std::string, WordHits>*> order;
+    std::vector<const std::pair<const std::string, Stored>*> order;
     order.reserve(stored.size());
     for (const auto& item : stored) {
         order.push_back(&item);
@@ -355,8 +398,8 @@ std::optional<std::string> ChmFullTextIndex::build(ChmFullTextFigures* figures) 
         }
     };
     for (const auto* item : order) {
-        measure(item->second.text);
-        measure(item->second.title);
+        measure(item->second.hits->text);
+        measure(item->second.hits->title);
     }
     const unsigned roots[3] = {topicRoot.best(), countRoot.best(), positionRoot.best()};
 
@@ -387,8 +430,8 @@ std::optional<std::string> ChmFullTextIndex::build(ChmFullTextFigures* figures) 
                            static_cast<uint32_t>(lists.size() - start)});
     };
     for (const auto* item : order) {
-        addEntry(item->first, CONTEXT_TEXT, item->second.text);
-        addEntry(item->first, CONTEXT_TITLE, item->second.title);
+        addEntry(item->first, CONTEXT_TEXT, item->second.hits->text);
+        addEntry(item->first, CONTEXT_TITLE, item->second.hits->title);
     }
 
     const auto listsBase = static_cast<uint32_t>(HEADER_BYTES);

@@ -96,6 +96,11 @@ public:
     // out (returns false).
     bool addTopic(uint32_t topicNumber, std::string_view title, std::string_view text);
 
+    // Takes over the topics of `later`, an index of the same language whose
+    // topics all come after this one's (so two halves of a book can be
+    // indexed at once). False, and nothing taken, when they do not.
+    bool append(ChmFullTextIndex&& later);
+
     // The "/$FIftiMain" file of the topics added; empty when the words do
     // not fit under one index node of MAX_NODE_BYTES.
     std::optional<std::string> build(ChmFullTextFigures* figures = nullptr) const;

@@ -24,9 +24,12 @@
 #include "job/bounded_file_read.h"
 #include "platform/temp_file_name.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -35,6 +38,20 @@ namespace lumetta {
 namespace {
 
 constexpr const char* COMPILER_VERSION = "Lumetta book compiler 1.0";
+
+// The book's tables that follow from its topics.
+struct BookTables {
+    std::string contentsIndex; // #TOCIDX
+    ChmTopicTables tables;
+    std::string strings; // #STRINGS, with the titles the tables added
+    uint32_t topicCount = 0;
+    std::optional<ChmKeywordFiles> keywords;
+    std::size_t keywordCount = 0;
+    std::optional<std::string> fullText; // $FIftiMain
+    ChmFullTextFigures fullTextFigures;
+    std::size_t indexedPages = 0;
+    bool fullTextValid = false;
+};
 constexpr std::size_t PROGRESS_STEPS = 10;
 
 // The whole project or sitemap file at `path` (a regular file).
@@ -210,6 +227,120 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
         }
     }
 
+    // The topic tables, the binary index and the full-text index, from the
+    // files that are in the book. They read the pages but not the
+    // compressed stream, so they are made on a thread of their own while
+    // the files are compressed, from the files the compression is expected
+    // to keep; in the rare case that it leaves out another one (a file that
+    // cannot be read), they are made again from what it kept.
+    auto makeTables = [&](const std::vector<std::string>& bookFiles, ChmStringTable tableStrings,
+                          const std::atomic<bool>& abandoned) {
+        BookTables made;
+        const std::set<std::string> inBook(bookFiles.begin(), bookFiles.end());
+        ChmTopicSources sources;
+        sources.contents = contents.entries;
+        sources.index = index.entries;
+        sources.bookFiles = bookFiles;
+        sources.fileOfLocal = [&](const std::string& local) -> std::optional<std::string> {
+            std::optional<std::string> relative =
+                ProjectRelativePath(withoutFragment(local), folder);
+            if (!relative || inBook.count(*relative) == 0) {
+                return std::nullopt;
+            }
+            return relative;
+        };
+        sources.isPage = [&](const std::string& file) { return IsPageFile(folder + "/" + file); };
+        sources.pageTitle = [&](const std::string& file) -> std::optional<std::string> {
+            const std::string path = folder + "/" + file;
+            CHtmlFile page;
+            if (page.Load(path) != 0) {
+                return std::nullopt;
+            }
+            const std::optional<std::string> title =
+                PageTitleUtf8(page, path, MAX_ENTRY_TITLE_BYTES);
+            return title ? std::optional<std::string>(TitleText(*title)) : std::nullopt;
+        };
+        const ChmTopicList topics = CollectChmTopics(sources);
+        auto topicOfLocal = [&](const std::string& local) -> std::optional<uint32_t> {
+            const std::optional<std::string> file = sources.fileOfLocal(local);
+            return file ? topics.find(*file) : std::nullopt;
+        };
+        const ChmContentsIndex contentsIndex = MakeChmContentsIndex(
+            contents.entries, topics.topics().size(), topicOfLocal, tableStrings, codePage);
+        made.contentsIndex = contentsIndex.bytes;
+        made.tables =
+            MakeChmTopicTables(topics.topics(), tableStrings, codePage, contentsIndex.topicEntries);
+        made.strings = tableStrings.bytes();
+        made.topicCount = static_cast<uint32_t>(topics.topics().size());
+        const std::vector<ChmKeyword> keywords = CollectChmKeywords(sources.index, topicOfLocal);
+        made.keywordCount = keywords.size();
+        if (!keywords.empty()) {
+            made.keywords = MakeChmKeywordFiles(keywords, codePage, project.languageId);
+        }
+        if (!project.fullTextSearch) {
+            return made;
+        }
+        // The pages are indexed in two halves at once, the second half into
+        // an index of its own that then joins the first.
+        std::vector<const ChmTopic*> pages;
+        for (const ChmTopic& topic : topics.topics()) {
+            if (IsPageFile(folder + "/" + topic.path)) {
+                pages.push_back(&topic);
+            }
+        }
+        auto indexPages = [&](std::size_t from, std::size_t to, ChmFullTextIndex& fullText) {
+            std::size_t indexed = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                if (abandoned.load(std::memory_order_relaxed)) {
+                    break;
+                }
+                const ChmTopic& topic = *pages[i];
+                const std::optional<ChmPageText> page = ReadChmPageText(folder + "/" + topic.path);
+                if (page && fullText.addTopic(topic.number, topic.title, page->text)) {
+                    ++indexed;
+                }
+            }
+            return indexed;
+        };
+        const std::size_t half = pages.size() / 2;
+        ChmFullTextIndex fullText(project.languageId);
+        ChmFullTextIndex secondHalf(project.languageId);
+        std::future<std::size_t> later =
+            std::async(std::launch::async, indexPages, half, pages.size(), std::ref(secondHalf));
+        made.indexedPages = indexPages(0, half, fullText);
+        made.indexedPages += later.get();
+        made.fullTextValid = fullText.valid();
+        if (abandoned.load(std::memory_order_relaxed) || !fullText.append(std::move(secondHalf))) {
+            return made;
+        }
+        made.fullText = fullText.build(&made.fullTextFigures);
+        return made;
+    };
+    std::vector<std::string> expectedFiles;
+    for (const std::string& relative : relativePaths) {
+        if (ItsfWriter::IsValidName("/" + relative)) {
+            expectedFiles.push_back(relative);
+        }
+    }
+    std::atomic<bool> abandoned{false};
+    std::future<BookTables> early;
+    {
+        // The thread ends early when the compile ends before its tables
+        // are needed (a cancel, a failed log).
+        early = std::async(std::launch::async, makeTables, std::cref(expectedFiles), strings,
+                           std::cref(abandoned));
+    }
+    struct AbandonOnExit {
+        std::atomic<bool>& flag;
+        std::future<BookTables>& tables;
+        ~AbandonOnExit() {
+            flag.store(true, std::memory_order_relaxed);
+            if (tables.valid()) {
+                tables.wait();
+            }
+        }
+    } abandonOnExit{abandoned, early};
+
     const std::size_t total = relativePaths.size();
     if (!progress("Compressing the files") ||
         !log("Compressing " + std::to_string(total) + " files")) {
@@ -217,7 +348,6 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     }
     std::size_t leftOut = 0;
     std::vector<std::string> bookFiles;
-    std::set<std::string> inBook;
     std::size_t nextReport = 1;
     for (std::size_t done = 0; done < total; ++done) {
         if (CompileCancelled()) {
@@ -233,7 +363,6 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             ++leftOut;
         } else {
             bookFiles.push_back(relative);
-            inBook.insert(relative);
         }
         if ((done + 1) * PROGRESS_STEPS >= nextReport * total) {
             const std::size_t percent = (done + 1) * 100 / total;
@@ -248,62 +377,33 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
     if (!progress("Making the topic tables")) {
         return false;
     }
-    ChmTopicSources sources;
-    sources.contents = contents.entries;
-    sources.index = index.entries;
-    sources.bookFiles = bookFiles;
-    sources.fileOfLocal = [&](const std::string& local) -> std::optional<std::string> {
-        std::optional<std::string> relative = ProjectRelativePath(withoutFragment(local), folder);
-        if (!relative || inBook.count(*relative) == 0) {
-            return std::nullopt;
-        }
-        return relative;
-    };
-    sources.isPage = [&](const std::string& file) { return IsPageFile(folder + "/" + file); };
-    sources.pageTitle = [&](const std::string& file) -> std::optional<std::string> {
-        const std::string path = folder + "/" + file;
-        CHtmlFile page;
-        if (page.Load(path) != 0) {
-            return std::nullopt;
-        }
-        const std::optional<std::string> title = PageTitleUtf8(page, path, MAX_ENTRY_TITLE_BYTES);
-        return title ? std::optional<std::string>(TitleText(*title)) : std::nullopt;
-    };
-    const ChmTopicList topics = CollectChmTopics(sources);
-    auto topicOfLocal = [&](const std::string& local) -> std::optional<uint32_t> {
-        const std::optional<std::string> file = sources.fileOfLocal(local);
-        return file ? topics.find(*file) : std::nullopt;
-    };
-    const ChmContentsIndex contentsIndex = MakeChmContentsIndex(
-        contents.entries, topics.topics().size(), topicOfLocal, strings, codePage);
-    if (!contents.entries.empty()) {
-        writer.addCompressed("/#TOCIDX", contentsIndex.bytes);
+    BookTables made = early.get();
+    if (bookFiles != expectedFiles) {
+        const std::atomic<bool> keepGoing{false};
+        made = makeTables(bookFiles, strings, keepGoing);
     }
-    const ChmTopicTables tables =
-        MakeChmTopicTables(topics.topics(), strings, codePage, contentsIndex.topicEntries);
-    writer.addCompressed("/#TOPICS", tables.topics);
-    writer.addCompressed("/#URLTBL", tables.urltbl);
-    writer.addCompressed("/#URLSTR", tables.urlstr);
-    writer.addCompressed("/#STRINGS", strings.bytes());
-    const auto topicCount = static_cast<uint32_t>(topics.topics().size());
-    if (!log("Listed " + std::to_string(topicCount) + " topics")) {
+    if (!contents.entries.empty()) {
+        writer.addCompressed("/#TOCIDX", made.contentsIndex);
+    }
+    writer.addCompressed("/#TOPICS", made.tables.topics);
+    writer.addCompressed("/#URLTBL", made.tables.urltbl);
+    writer.addCompressed("/#URLSTR", made.tables.urlstr);
+    writer.addCompressed("/#STRINGS", made.strings);
+    if (!log("Listed " + std::to_string(made.topicCount) + " topics")) {
         return false;
     }
 
     // The binary index of the index file's keywords.
-    const std::vector<ChmKeyword> keywords = CollectChmKeywords(sources.index, topicOfLocal);
-    if (!keywords.empty()) {
-        const ChmKeywordFiles keywordFiles =
-            MakeChmKeywordFiles(keywords, codePage, project.languageId);
-        writer.addCompressed("/$WWKeywordLinks/BTree", keywordFiles.btree);
-        writer.addCompressed("/$WWKeywordLinks/Map", keywordFiles.map);
-        writer.addCompressed("/$WWKeywordLinks/Property", keywordFiles.property);
+    if (made.keywords) {
+        writer.addCompressed("/$WWKeywordLinks/BTree", made.keywords->btree);
+        writer.addCompressed("/$WWKeywordLinks/Map", made.keywords->map);
+        writer.addCompressed("/$WWKeywordLinks/Property", made.keywords->property);
         system.keywordLinks = true;
-        if (!log("Indexed " + std::to_string(keywords.size()) + " keywords")) {
+        if (!log("Indexed " + std::to_string(made.keywordCount) + " keywords")) {
             return false;
         }
     }
-    const std::string indexHeader = ChmIndexHeader(itsf.timestamp, topicCount);
+    const std::string indexHeader = ChmIndexHeader(itsf.timestamp, made.topicCount);
     writer.addCompressed("/#IDXHDR", indexHeader);
     system.indexHeader = indexHeader;
     // The full-text index of the pages among the topics, when the project
@@ -312,28 +412,14 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
         if (!progress("Indexing the words")) {
             return false;
         }
-        ChmFullTextIndex fullText(project.languageId);
-        std::size_t pages = 0;
-        for (const ChmTopic& topic : topics.topics()) {
-            const std::string path = folder + "/" + topic.path;
-            if (!IsPageFile(path)) {
-                continue;
-            }
-            const std::optional<ChmPageText> page = ReadChmPageText(path);
-            if (page && fullText.addTopic(topic.number, topic.title, page->text)) {
-                ++pages;
-            }
-        }
-        ChmFullTextFigures figures;
-        const std::optional<std::string> bytes = fullText.build(&figures);
-        if (bytes && writer.addCompressed("/$FIftiMain", *bytes)) {
+        if (made.fullText && writer.addCompressed("/$FIftiMain", *made.fullText)) {
             system.fullTextSearch = true;
-            if (!log("Indexed " + std::to_string(figures.words) + " words of " +
-                     std::to_string(pages) + " pages")) {
+            if (!log("Indexed " + std::to_string(made.fullTextFigures.words) + " words of " +
+                     std::to_string(made.indexedPages) + " pages")) {
                 return false;
             }
-        } else if (!log(fullText.valid() ? "Left out the full-text index: too many words"
-                                         : "Left out the full-text index: no word rules")) {
+        } else if (!log(made.fullTextValid ? "Left out the full-text index: too many words"
+                                           : "Left out the full-text index: no word rules")) {
             return false;
         }
     }

@@ -378,5 +378,47 @@ TEST(ChmFullTextIndex, TopicsOutOfOrderAreLeftOut) {
     EXPECT_EQ(figures.words, 2u) << "three, four";
 }
 
+// A book indexed in two halves at once gives the same bytes as one index of
+// all its topics; halves that overlap, or of another language, are refused.
+TEST(ChmFullTextIndex, HalvesAppendedGiveTheSameIndex) {
+    const std::vector<std::pair<std::string, std::string>> topics = {
+        {"Start", "the quick brown fox"},
+        {"Fox", "brown fox jumps; fox again"},
+        {"Dog", "the lazy dog and the fox"},
+        {"\u0420\u0443\u0441", "\u043a\u043e\u0442 fox"},
+        {"Empty", ""},
+        {"End", "quick end"}};
+    ChmFullTextIndex whole(0x409);
+    for (uint32_t i = 0; i < topics.size(); ++i) {
+        ASSERT_TRUE(whole.addTopic(i + 2, topics[i].first, topics[i].second));
+    }
+    for (std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{3}, topics.size()}) {
+        SCOPED_TRACE(split);
+        ChmFullTextIndex first(0x409);
+        ChmFullTextIndex second(0x409);
+        for (uint32_t i = 0; i < topics.size(); ++i) {
+            ChmFullTextIndex& half = i < split ? first : second;
+            ASSERT_TRUE(half.addTopic(i + 2, topics[i].first, topics[i].second));
+        }
+        ASSERT_TRUE(first.append(std::move(second)));
+        EXPECT_EQ(first.build(), whole.build());
+        // Later topics still go after the appended ones.
+        EXPECT_FALSE(first.addTopic(7, "Late", "late"));
+        EXPECT_TRUE(first.addTopic(8, "Late", "late"));
+    }
+
+    ChmFullTextIndex early(0x409);
+    ChmFullTextIndex overlapping(0x409);
+    ChmFullTextIndex russian(0x419);
+    ASSERT_TRUE(early.addTopic(5, "Five", "five"));
+    ASSERT_TRUE(overlapping.addTopic(5, "Again", "again"));
+    ASSERT_TRUE(russian.addTopic(9, "Nine", "nine"));
+    EXPECT_FALSE(early.append(std::move(overlapping)));
+    EXPECT_FALSE(early.append(std::move(russian)));
+    ChmFullTextFigures figures;
+    ASSERT_TRUE(early.build(&figures).has_value());
+    EXPECT_EQ(figures.words, 1u) << "only five";
+}
+
 } // namespace
 } // namespace lumetta
