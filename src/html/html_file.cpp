@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -484,18 +485,34 @@ int CHtmlFile::Load(const std::string& path) {
 }
 
 int CHtmlFile::LoadBytes(std::string bytes) {
-    const std::size_t got = bytes.size();
-    // Text reading: CR LF becomes LF, and 0x1A ends the text.
+    // Text reading: CR LF becomes LF, and 0x1A ends the text. The bytes
+    // between two CRs move as one block (most pages have none to move).
+    const char* data = bytes.data();
+    const void* stop = std::memchr(data, '\x1a', bytes.size());
+    const std::size_t end = stop != nullptr
+                                ? static_cast<std::size_t>(static_cast<const char*>(stop) - data)
+                                : bytes.size();
     std::size_t out = 0;
-    for (std::size_t i = 0; i < got; ++i) {
-        const char c = bytes[i];
-        if (c == '\x1a') {
-            break;
+    std::size_t i = 0;
+    while (i < end) {
+        const void* found = std::memchr(data + i, '\r', end - i);
+        const std::size_t cr =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data)
+                             : end;
+        if (out != i) {
+            std::memmove(bytes.data() + out, data + i, cr - i);
         }
-        if (c == '\r' && i + 1 < got && bytes[i + 1] == '\n') {
-            continue;
+        out += cr - i;
+        i = cr;
+        if (i < end) {
+            // A CR before an LF goes; any other CR stays.
+            if (i + 1 < end && data[i + 1] == '\n') {
+                ++i;
+                continue;
+            }
+            bytes[out++] = '\r';
+            ++i;
         }
-        bytes[out++] = c;
     }
     if (out == 0) {
         return 1;
