@@ -11,10 +11,13 @@
 #include "platform/text_hash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <system_error>
+#include <thread>
 
 namespace lumetta {
 namespace {
@@ -385,6 +388,31 @@ LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
         std::vector<uint64_t> hashes;
         std::string page;
         const std::unordered_map<std::string, std::string> none;
+        // Pages are repaired in batches, two at once: each page is a file
+        // of its own, and a batch names each page once.
+        std::vector<std::string> batch;
+        std::unordered_set<std::string> inBatch;
+        auto repairBatch = [&] {
+            std::vector<PageChanges> changes(batch.size());
+            std::atomic<std::size_t> next{0};
+            auto work = [&] {
+                for (std::size_t i = next++; i < batch.size(); i = next++) {
+                    changes[i] = repairPage(naming, batch[i], missing, none);
+                }
+            };
+            try {
+                std::thread helper(work);
+                work();
+                helper.join();
+            } catch (const std::system_error&) {
+                work(); // no second thread: the rest one after the other
+            }
+            for (const PageChanges& change : changes) {
+                count(change);
+            }
+            batch.clear();
+            inBatch.clear();
+        };
         while (pages_.readNext(line)) {
             if (!splitPageLine(line, hashes, page)) {
                 continue;
@@ -398,10 +426,16 @@ LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
             if (linked.empty()) {
                 continue;
             }
-            count(repairPage(naming, page, missing, none));
+            if (inBatch.insert(page).second) {
+                batch.push_back(page);
+            }
             std::vector<uint64_t>& kept = stillAbsolute[page];
             kept.insert(kept.end(), linked.begin(), linked.end());
+            if (batch.size() >= REPAIR_BATCH_PAGES) {
+                repairBatch();
+            }
         }
+        repairBatch();
     }
     if (!absolutePath_.empty() && (!absolute.empty() || !stillAbsolute.empty())) {
         writeAbsoluteLinks(absolutePath_, stillAbsolute);

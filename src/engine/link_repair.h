@@ -27,7 +27,7 @@
 // or kept in the project's state folder (keepIn); in memory are a 64-bit
 // hash per recorded target and, during the repair, the URLs of the targets
 // that are missing or came since they were made absolute. Pages are
-// repaired one at a time.
+// repaired in batches of REPAIR_BATCH_PAGES, two pages at once.
 //
 // Threads: used by the session thread only; `repair` runs when no worker
 // writes any more.
@@ -36,6 +36,7 @@
 #include "engine/buffer_file.h"
 #include "html/local_naming.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,6 +46,9 @@
 #include <vector>
 
 namespace lumetta {
+
+// The most pages whose paths a repair holds at once.
+inline constexpr std::size_t REPAIR_BATCH_PAGES = 256;
 
 struct LinkRepairResult {
     uint32_t missingTargets = 0; // recorded targets without a file at the end

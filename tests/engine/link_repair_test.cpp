@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace lumetta {
 namespace {
@@ -105,6 +107,39 @@ TEST(LinkRepair, MissingTargetsBecomeAbsoluteAgain) {
     EXPECT_EQ(readFile(pageB), pageBBefore);
     // A second run finds nothing more to do.
     EXPECT_EQ(repair.repair(naming).linksRepaired, 0u);
+}
+
+// More pages than one batch holds, some recorded twice (a page processed
+// again): every page is repaired exactly once and counted once.
+TEST(LinkRepair, ManyPagesAreEachRepairedOnce) {
+    ReplaceDefaultPageNames();
+    testing::TestTempFolder temp;
+    const NamingContext naming{(temp.path() / "site_WEB_SRC").string()};
+    const std::string gone = "http://host/gone.htm";
+    const std::size_t count = REPAIR_BATCH_PAGES * 2 + 17;
+    std::vector<std::string> pages;
+    LinkRepair repair;
+    for (std::size_t i = 0; i < count; ++i) {
+        pages.push_back(
+            LocalPathForUrl(naming, FoldQuery("http://host/p" + std::to_string(i) + ".htm")));
+        writeFile(pages.back(), "<a href=\"./gone.htm#x\">gone</a><p>" + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        for (int twice = 0; twice < (i % 100 == 0 ? 2 : 1); ++twice) {
+            repair.beginPage(pages[i]);
+            repair.localLink(naming, gone, {});
+            repair.endPage();
+        }
+    }
+    const LinkRepairResult result = repair.repair(naming);
+    EXPECT_EQ(result.missingTargets, 1u);
+    EXPECT_EQ(result.pagesRepaired, count);
+    EXPECT_EQ(result.linksRepaired, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(readFile(pages[i]),
+                  "<a href=\"http://host/gone.htm#x\">gone</a><p>" + std::to_string(i))
+            << pages[i];
+    }
 }
 
 // A target whose file exists while a worker is still writing it counts as
