@@ -1,7 +1,7 @@
 #include "ui/progress_grid_model.h"
 
-#include "ui/sent_call_gate.h"
 #include "browser/string_table.h"
+#include "ui/sent_call_gate.h"
 
 #include <QColor>
 #include <QThread>
@@ -71,7 +71,29 @@ QVariant ProgressGridModel::headerData(int section, Qt::Orientation orientation,
     }
 }
 
+bool ProgressGridModel::tooSoon(const RowReport& report) {
+    if (report.slot == nullptr || report.slot->row < 0) {
+        return false;
+    }
+    const auto row = static_cast<std::size_t>(report.slot->row);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(lastSentLock_);
+    if (lastSent_.size() <= row) {
+        lastSent_.resize(row + 1);
+    }
+    LastSent& last = lastSent_[row];
+    if (report.percent > 0 && report.percent < 100 && last.fileName == report.fileName &&
+        last.url == report.url && now - last.at < percentInterval_) {
+        return true;
+    }
+    last = LastSent{report.fileName, report.url, now};
+    return false;
+}
+
 void ProgressGridModel::taskProgress(const RowReport& report) {
+    if (tooSoon(report)) {
+        return;
+    }
     // The sender waits until the call has run or been dropped, so the
     // report may be read by reference.
     const uint64_t ticket = drainTicket_.load(std::memory_order_acquire);

@@ -14,6 +14,13 @@
 // thread when its job ends): the rows shown follow on the user-interface
 // thread, at once when called there, else as soon as it gets to it.
 //
+// A report that only moves a row's percentage (same file and URL as the
+// last report drawn on that row, neither 0 nor 100) within
+// PERCENT_DRAW_INTERVAL of that report is not drawn and not waited for:
+// workers report once per chunk they receive and once per link they
+// rewrite, far faster than anyone reads a progress bar, and each drawn
+// report holds its worker until the window has drawn it.
+//
 // Threads: taskProgress from any thread; everything else of the Qt model,
 // setSessionCheck, updateRow and drain on the user-interface thread only.
 #pragma once
@@ -25,12 +32,18 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace lumetta::ui {
 
 class SentCallGate;
+
+inline constexpr std::chrono::milliseconds PERCENT_DRAW_INTERVAL{50};
 
 class ProgressGridModel : public QAbstractTableModel, public ProgressGrid {
     Q_OBJECT
@@ -63,6 +76,8 @@ public:
 
     // Row reports sent before now are not drawn when they arrive later.
     void drain();
+    // The percent interval (tests set 0 to see every report drawn).
+    void setPercentInterval(std::chrono::milliseconds interval) { percentInterval_ = interval; }
 
 protected:
     void rowsChanged() override;
@@ -83,6 +98,18 @@ private:
     QList<Cells> cells_;
     // Counts the drains; a report remembers the count when it is sent.
     std::atomic<uint64_t> drainTicket_{0};
+    // What was last sent to be drawn on each row, for the percent interval.
+    struct LastSent {
+        std::string fileName;
+        std::string url;
+        std::chrono::steady_clock::time_point at;
+    };
+    // Whether `report` only moves a percentage too soon after the last one
+    // sent for its row; records it when not.
+    bool tooSoon(const RowReport& report);
+    std::mutex lastSentLock_;
+    std::vector<LastSent> lastSent_; // by row
+    std::chrono::milliseconds percentInterval_ = PERCENT_DRAW_INTERVAL;
 };
 
 } // namespace lumetta::ui

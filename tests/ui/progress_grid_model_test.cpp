@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -179,6 +180,41 @@ private slots:
         QCOMPARE(changed.size(), 1);
     }
 
+    // Reports that only move a row's percentage come faster than anyone
+    // reads them: within the interval only the start, the end and a new
+    // file are drawn; with no interval every one is.
+    void percentagesWithinTheIntervalAreNotDrawn_data() {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("drawn");
+        QTest::newRow("an hour") << 3600 * 1000 << 3;
+        QTest::newRow("none") << 0 << 5;
+    }
+
+    void percentagesWithinTheIntervalAreNotDrawn() {
+        QFETCH(int, intervalMs);
+        QFETCH(int, drawn);
+        SentCallGate gate;
+        ProgressGridModel model(gate);
+        model.setPercentInterval(std::chrono::milliseconds(intervalMs));
+        model.setSessionCheck([] { return true; });
+        model.setRows(1);
+        int owner = 0;
+        ProgressSlot* slot = model.reserveSlot(&owner);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        std::atomic<bool> sent{false};
+        std::thread worker([&] {
+            for (int percent : {0, 30, 60, 100}) {
+                model.taskProgress(RowReport{"a.html", "http://a.test/a.html", percent, slot});
+            }
+            model.taskProgress(RowReport{"b.html", "http://a.test/b.html", 10, slot});
+            sent = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(sent.load(), WAIT_MS);
+        worker.join();
+        QCOMPARE(static_cast<int>(changed.size()), drawn);
+        QCOMPARE(rowTexts(model, 0), (QStringList{"b.html", "10", "http://a.test/b.html"}));
+    }
+
     void reportsThatChangeNothing_data() {
         QTest::addColumn<QString>("why");
         QTest::newRow("no current session") << "no session";
@@ -190,6 +226,8 @@ private slots:
         QFETCH(QString, why);
         SentCallGate gate;
         ProgressGridModel model(gate);
+        // Every report counts here, however close together.
+        model.setPercentInterval(std::chrono::milliseconds(0));
         bool current = why != "no session";
         model.setSessionCheck([&current] { return current; });
         model.setRows(2);
