@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace lumetta {
 
@@ -371,8 +372,7 @@ int32_t TWebSession::kindsToFollow(int32_t mode, uint8_t depth) const {
 }
 
 void TWebSession::processDownload(TWebTask& worker) {
-    RewrittenPage page = std::move(worker.page);
-    worker.page = {};
+    RewrittenPage page = std::exchange(worker.page, {});
     worker.endExec();
     if (!worker.url.localPath.empty()) {
         knownPaths_.created(worker.url.localPath);

@@ -322,14 +322,11 @@ bool NativeChmCompiler::CompileHHP(const std::string& projectPath, const ChmComp
             expectedFiles.push_back(relative);
         }
     }
+    // The thread ends early when the compile ends before its tables are
+    // needed (a cancel, a failed log).
     std::atomic<bool> abandoned{false};
-    std::future<BookTables> early;
-    {
-        // The thread ends early when the compile ends before its tables
-        // are needed (a cancel, a failed log).
-        early = std::async(std::launch::async, makeTables, std::cref(expectedFiles), strings,
-                           std::cref(abandoned));
-    }
+    std::future<BookTables> early = std::async(
+        std::launch::async, makeTables, std::cref(expectedFiles), strings, std::cref(abandoned));
     struct AbandonOnExit {
         std::atomic<bool>& flag;
         std::future<BookTables>& tables;

@@ -1,13 +1,15 @@
 #include "book/collection/collected_page_text.h"
 
+#include "html/charset_decoding.h"
 #include "html/local_naming.h"
 #include "html/query_folding.h"
 #include "html/text_utils.h"
 #include "html/url_encoding.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 namespace lumetta {
 namespace {
@@ -60,56 +62,24 @@ std::string htmlEscaped(std::string_view text) {
     return escaped;
 }
 
-// The code point of the UTF-8 sequence at `text[at]` and its length; a
-// byte that starts no valid sequence reads as U+FFFD, one byte long.
-std::pair<char32_t, std::size_t> utf8CodePoint(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t point = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07;
-    } else {
-        return {U'\uFFFD', 1};
-    }
-    if (at + length > text.size()) {
-        return {U'\uFFFD', 1};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            return {U'\uFFFD', 1};
-        }
-        point = (point << 6) | (byte(at + i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-    if (overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-        return {U'\uFFFD', 1};
-    }
-    return {point, length};
-}
-
 // `text` escaped for the index page, characters beyond ASCII as numeric
-// character references: the page is then plain ASCII and reads the same
-// whatever encoding a viewer assumes (some help viewers ignore a page's
-// own charset and read it in the book's code page).
+// character references (a byte that starts no well-formed UTF-8 sequence as
+// U+FFFD): the page is then plain ASCII and reads the same whatever
+// encoding a viewer assumes (some help viewers ignore a page's own charset
+// and read it in the book's code page).
 std::string asciiHtmlEscaped(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(valid.data());
+    const auto length = static_cast<int32_t>(valid.size());
     std::string escaped;
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            escaped += htmlEscaped(text.substr(i, 1));
-            ++i;
-            continue;
+    for (int32_t i = 0; i < length;) {
+        UChar32 point = 0;
+        U8_NEXT_UNSAFE(bytes, i, point);
+        if (point < 0x80) {
+            escaped += htmlEscaped(std::string(1, static_cast<char>(point)));
+        } else {
+            escaped += "&#" + std::to_string(point) + ";";
         }
-        const auto [point, length] = utf8CodePoint(text, i);
-        escaped += "&#" + std::to_string(static_cast<uint32_t>(point)) + ";";
-        i += length;
     }
     return escaped;
 }
