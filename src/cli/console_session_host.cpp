@@ -170,8 +170,20 @@ void ConsoleSessionHost::sessionConvertEpub(std::string_view jobPath) {
 }
 
 void ConsoleSessionHost::removeFromTree(TWebSession&) {
+    std::function<void()> handler;
+    {
+        std::lock_guard guard(lock_);
+        removed_ = true;
+        handler = removedHandler_;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+void ConsoleSessionHost::setRemovedHandler(std::function<void()> handler) {
     std::lock_guard guard(lock_);
-    removed_ = true;
+    removedHandler_ = std::move(handler);
 }
 
 namespace {

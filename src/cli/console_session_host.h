@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ public:
                            const std::atomic<bool>* interrupted);
     // The results the session has shown, in order.
     std::vector<std::string> results() const;
+    // Called (on the session's thread) once the session has been taken out
+    // of the tree, so that whoever waits for the job's end looks at once.
+    void setRemovedHandler(std::function<void()> handler);
 
     // The last error message shown (the end-of-job message of a job that
     // got nothing); empty when none.
@@ -95,6 +99,7 @@ private:
     std::string lastError_;
     std::string convertRequested_;
     bool removed_ = false;
+    std::function<void()> removedHandler_;
     BookOutcome book_ = BookOutcome::NotAsked;
     std::atomic<bool> converting_{false};
     bool openResults_ = false;

@@ -5,8 +5,8 @@
 
 #include "cli/audit_prompt.h"
 #include "cli/console_session_host.h"
-#include "engine/download_target.h"
 #include "cli/failed_urls_file.h"
+#include "engine/download_target.h"
 #include "engine/web_session.h"
 #include "html/folder_paths.h"
 #include "html/local_naming.h"
@@ -147,7 +147,11 @@ int DownloadRun::run(int32_t threadCount) {
         // shortcut are written, and the outputs have been asked of the host
         // (ConsoleSessionHost::sessionConvert).
         finished_.store(true);
+        interrupt_.wake();
     });
+    // The main thread waits on the interrupt signal between refreshes; the
+    // end of the job wakes it, so the run ends as soon as the job does.
+    host_.setRemovedHandler([this] { interrupt_.wake(); });
     // Pages are rendered to text off the session thread, named and written
     // in page order.
     session_.setPageTextWriter(

@@ -134,6 +134,10 @@ void InterruptSignal::request() {
     writeWakeByte();
 }
 
+void InterruptSignal::wake() {
+    writeWakeByte();
+}
+
 SignalsBlockedForNewThreads::SignalsBlockedForNewThreads() {
     sigset_t block;
     sigemptyset(&block);

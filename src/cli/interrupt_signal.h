@@ -41,6 +41,11 @@ public:
     // cancel for other reasons). Safe from any thread.
     void request();
 
+    // Ends a wait early without requesting anything, so that the waiting
+    // thread looks at the job again at once (the job has ended). Safe from
+    // any thread.
+    void wake();
+
 private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};

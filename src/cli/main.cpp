@@ -3,7 +3,6 @@
 //   lumetta-cli [options] URL SAVE_PATH      (lumetta-cli --help for all)
 #include "cli/cli_arguments.h"
 #include "cli/download_run.h"
-#include "engine/download_target.h"
 #include "cli/interrupt_signal.h"
 #include "cli/proxy_password.h"
 #include "cli/settings_file_check.h"
@@ -12,6 +11,7 @@
 #include "cli/stored_values.h"
 #include "cli/terminal_progress.h"
 #include "cli/trusted_certificates.h"
+#include "engine/download_target.h"
 #include "http/http_client.h"
 #include "job/download_history.h"
 #include "job/options_store.h"

@@ -198,12 +198,13 @@ std::optional<PreparedPage> preparePage(const std::string& path, std::string_vie
     return page;
 }
 
-// The relative link from the file of `pageUrl` to the file of `url`, as
-// written into a page (empty for the page itself); none when the target
-// cannot be named locally, since it is then never fetched either.
-std::optional<std::string> localLinkValue(std::string_view pageUrl, const std::string& url) {
+// The relative link from the file of a page (its local name `pageName`)
+// to the file of `url`, as written into a page (empty for the page
+// itself); none when the target cannot be named locally, since it is then
+// never fetched either.
+std::optional<std::string> localLinkValue(std::string_view pageName, const std::string& url) {
     const std::string naming = FoldQuery(HasHttpPrefix(url) ? url : "http://" + url);
-    std::string link = RelativeLocalLink(pageUrl, naming);
+    std::string link = RelativeLocalLinkFromName(pageName, naming);
     // RelativeLocalLink gives the target back when it cannot be named; a
     // relative link never starts with a scheme.
     if (link == naming) {
@@ -215,7 +216,7 @@ std::optional<std::string> localLinkValue(std::string_view pageUrl, const std::s
 class PageRewriter {
 public:
     PageRewriter(const PageRewriteContext& context, const URL_RECORD& page)
-        : context_(context), page_(page) {
+        : context_(context), page_(page), pageName_(LocalNameForUrl(FoldQuery(page.text))) {
         html_.SetMessageCallback(context.showMessage);
     }
 
@@ -299,7 +300,7 @@ private:
     void writeLink(HTML_ITEM& item, const LinkTarget& target, const URL_RECORD& record) {
         const bool local = !context_.isLocalTarget || context_.isLocalTarget(record);
         if (local) {
-            if (std::optional<std::string> link = localLinkValue(page_.text, target.url)) {
+            if (std::optional<std::string> link = localLinkValue(pageName_, target.url)) {
                 if (context_.localLinkWritten) {
                     context_.localLinkWritten(target.url);
                 }
@@ -372,6 +373,7 @@ private:
 
     const PageRewriteContext& context_;
     const URL_RECORD& page_;
+    const std::string pageName_; // the page's local name, which its links start from
     CHtmlFile html_;
     std::string_view encoding_; // what the page's link paths are read in
 };
@@ -413,7 +415,7 @@ LinkTarget LinkTargetOf(std::string_view pageUrl, std::string_view value,
 }
 
 std::optional<std::string> LocalLinkValue(std::string_view pageUrl, const std::string& url) {
-    return localLinkValue(pageUrl, url);
+    return localLinkValue(LocalNameForUrl(FoldQuery(pageUrl)), url);
 }
 
 } // namespace lumetta

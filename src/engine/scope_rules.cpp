@@ -116,8 +116,26 @@ bool followsLink(const URL_RECORD& record, int32_t mode, int32_t kinds,
            followedInMode(record, mode, kinds, options, rootUrl);
 }
 
+namespace {
+
+// The labels of the root's host. A crawl asks about one root for every
+// link it finds, so each thread keeps the last root's labels.
+const std::vector<std::string>& rootLabels(std::string_view rootUrl) {
+    thread_local std::string lastRoot;
+    thread_local std::vector<std::string> labels;
+    thread_local bool known = false;
+    if (!known || lastRoot != rootUrl) {
+        labels = hostLabels(rootUrl);
+        lastRoot.assign(rootUrl);
+        known = true;
+    }
+    return labels;
+}
+
+} // namespace
+
 bool sameHost(std::string_view rootUrl, std::string_view linkUrl) {
-    const std::vector<std::string> root = hostLabels(rootUrl);
+    const std::vector<std::string>& root = rootLabels(rootUrl);
     const std::vector<std::string> link = hostLabels(linkUrl);
     if (!bothHaveTwoLabels(root, link) || link.size() < root.size()) {
         return false;
@@ -131,7 +149,7 @@ bool sameHost(std::string_view rootUrl, std::string_view linkUrl) {
 }
 
 bool sameSite(std::string_view rootUrl, std::string_view linkUrl) {
-    const std::vector<std::string> root = hostLabels(rootUrl);
+    const std::vector<std::string>& root = rootLabels(rootUrl);
     const std::vector<std::string> link = hostLabels(linkUrl);
     if (!bothHaveTwoLabels(root, link) || link.size() != root.size()) {
         return false;

@@ -11,6 +11,7 @@
 #include "platform/path_entry.h"
 #include "platform/text_hash.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lumetta {
@@ -52,9 +53,16 @@ int TWebSession::saveJobFile() {
     // The done pages of a resumed job come first, then this run's entries
     // that are not among them.
     std::unordered_set<uint64_t> earlier;
+    // A URL is queued once for every page that links to it: each is
+    // named and looked up once.
+    std::unordered_map<uint64_t, bool> doneByUrl;
     auto done = [&](const std::string& line) {
         URL_RECORD entry = parseUrlLine(line);
-        return PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(entry.text)));
+        const auto [known, added] = doneByUrl.try_emplace(TextHash(entry.text), false);
+        if (added) {
+            known->second = PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(entry.text)));
+        }
+        return known->second;
     };
     std::string line;
     if (earlierDone_.isOpen()) {

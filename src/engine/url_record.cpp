@@ -32,15 +32,6 @@ constexpr std::array<std::pair<std::string_view, int32_t>, 17> RESOURCE_TYPES{{
     {".chm", 14},
 }};
 
-// The host of an absolute URL, lower-cased; empty when there is none.
-std::string lowerHost(std::string_view url) {
-    UrlParts parts;
-    if (!SplitUrl(url, parts)) {
-        return {};
-    }
-    return asciiLowered(parts.host);
-}
-
 std::string_view findExtension(std::string_view text) {
     std::size_t dot = std::string_view::npos;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -86,7 +77,8 @@ void classify(URL_RECORD& record) {
     if (record.extension.size() <= 2) {
         return;
     }
-    if (!lowerHost(record.text).empty()) {
+    // An absolute URL always has a host.
+    if (UrlParts parts; SplitUrl(record.text, parts)) {
         record.kind = URL_KIND_PAGE;
     }
     record.extension = asciiLowered(record.extension);

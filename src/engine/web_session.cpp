@@ -620,12 +620,8 @@ void TWebSession::recordFailure(const TWebTask& worker) {
     failedUrls.append(EncodeRequestUrl(worker.url.text) + " " + worker.failureReason() + "\n");
 }
 
-bool TWebSession::failedBefore(const URL_RECORD& record) const {
-    if (failedPaths_.empty()) {
-        return false;
-    }
-    const std::string path = LocalPathForUrl(namingContext, FoldQuery(record.text));
-    return failedPaths_.count(std::hash<std::string>{}(path)) != 0;
+bool TWebSession::failedBefore(const std::string& localPath) const {
+    return !failedPaths_.empty() && failedPaths_.count(std::hash<std::string>{}(localPath)) != 0;
 }
 
 void TWebSession::takeBack() {
@@ -696,10 +692,12 @@ void TWebSession::dispatch() {
             }
             // A URL given up earlier in this job is not asked for again when
             // another page links to it.
-            if (failedBefore(worker.url)) {
+            // The local path is worked out once, for both questions.
+            std::string localPath = LocalPathForUrl(namingContext, FoldQuery(worker.url.text));
+            if (failedBefore(localPath)) {
                 continue;
             }
-            lastStartResult = worker.beginExec();
+            lastStartResult = worker.beginExecAt(std::move(localPath));
             ++dispatchedCount;
             if (lastStartResult == 0) {
                 worker.resume();

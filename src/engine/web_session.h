@@ -298,7 +298,8 @@ private:
     // Counts and lists the URL `worker` failed on, and remembers it so that
     // no later link makes the job ask for it again.
     void recordFailure(const TWebTask& worker);
-    bool failedBefore(const URL_RECORD& record) const;
+    // Whether the URL whose local path is `localPath` was given up on.
+    bool failedBefore(const std::string& localPath) const;
     // Publishes the number of URL lines still queued (queuedUrls).
     void countQueuedUrls();
     // The row stop itself, on the session thread, or on the caller's thread

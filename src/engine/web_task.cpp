@@ -91,10 +91,15 @@ void TWebTask::run() {
 }
 
 int TWebTask::beginExec() {
-    return startFetch();
+    return startFetch(owner != nullptr ? LocalPathForUrl(owner->namingContext, FoldQuery(url.text))
+                                       : std::string());
 }
 
-int TWebTask::startFetch() {
+int TWebTask::beginExecAt(std::string localPath) {
+    return startFetch(std::move(localPath));
+}
+
+int TWebTask::startFetch(std::string localPath) {
     lastError = 0;
     if (url.text.empty()) {
         return 1;
@@ -108,8 +113,7 @@ int TWebTask::startFetch() {
     retryable_ = true;
     retryNotBefore_ = {};
     page = {};
-    url.localPath = owner != nullptr ? LocalPathForUrl(owner->namingContext, FoldQuery(url.text))
-                                     : std::string();
+    url.localPath = std::move(localPath);
     const std::string& path = url.localPath;
     // A file under its final name is complete; one that another worker is
     // still fetching (the same URL queued twice) is not fetched twice.

@@ -98,6 +98,9 @@ public:
     // StartFetch: 0 when the transfer can begin; 1 when the URL is finished
     // already (lastError and the state tell why).
     int beginExec() override;
+    // The same for a URL whose local path (LocalPathForUrl of its folded
+    // text) the session has worked out already.
+    int beginExecAt(std::string localPath);
     // EndFetch: closes the file (deleting it unless the transfer was done)
     // and the request; state 3. Returns 0.
     int endExec() override;
@@ -123,7 +126,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    int startFetch();
+    int startFetch(std::string localPath);
     // One attempt: the retry wait, the request, the transfer loop; leaves
     // state 4 or 5 (or returns early when stopped).
     void transfer();

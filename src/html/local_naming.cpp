@@ -178,18 +178,22 @@ std::string containedName(std::string_view name) {
         out += component;
         component.clear();
     };
-    for (char ch : name) {
-        auto c = static_cast<unsigned char>(ch);
-        if (ch == '/' || ch == '\\') {
-            flush();
-        } else if (c < 0x20 || c == 0x7F) {
+    // Bytes kept as they are go into the component in runs.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c != 0x7F && c != '/' && c != '\\' && c != '?') {
             continue;
-        } else if (ch == '?') {
+        }
+        component.append(name.substr(run, i - run));
+        run = i + 1;
+        if (c == '/' || c == '\\') {
+            flush();
+        } else if (c == '?') {
             component.push_back('_');
-        } else {
-            component.push_back(ch);
         }
     }
+    component.append(name.substr(run));
     flush();
     return out;
 }
@@ -316,26 +320,37 @@ std::string LocalPathForUrl(const NamingContext& context, std::string_view namin
     return folder + name;
 }
 
+// The bytes CleanLocalName drops or replaces, or that start an escape.
+constexpr ByteSet NAME_CHANGING_BYTES{"#%&;="};
+
 bool CleanLocalName(std::string& text) {
     std::string out;
     out.reserve(text.size());
     bool lossy = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '#') {
-            continue;
+    // The bytes between the ones that change are copied in runs.
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t special = NAME_CHANGING_BYTES.findIn(text, i);
+        out.append(text, i, special == std::string::npos ? std::string::npos : special - i);
+        if (special == std::string::npos) {
+            break;
         }
-        if (c == '%') {
-            i += decodeEscapes(text, i, out, lossy) - 1;
-            continue;
+        i = special;
+        switch (text[i]) {
+        case '#':
+            ++i;
+            break;
+        case '%':
+            i += decodeEscapes(text, i, out, lossy);
+            break;
+        case '&':
+            i += std::string_view(text).substr(i, 5) == "&amp;" ? 5 : 1;
+            break;
+        default: // ';' and '='
+            out.push_back('_');
+            ++i;
+            break;
         }
-        if (c == '&') {
-            if (std::string_view(text).substr(i, 5) == "&amp;") {
-                i += 4;
-            }
-            continue;
-        }
-        out.push_back(c == ';' || c == '=' ? '_' : c);
     }
     std::size_t dot = extensionStart(out);
     if (dot != std::string::npos && equalsNoCase(std::string_view(out).substr(dot), ".aspx")) {
@@ -347,7 +362,10 @@ bool CleanLocalName(std::string& text) {
 }
 
 std::string RelativeLocalLink(std::string_view pageUrl, std::string_view target) {
-    std::string from = LocalNameForUrl(FoldQuery(pageUrl));
+    return RelativeLocalLinkFromName(LocalNameForUrl(FoldQuery(pageUrl)), target);
+}
+
+std::string RelativeLocalLinkFromName(std::string_view from, std::string_view target) {
     std::string to = LocalNameForUrl(target);
     if (from.empty() || to.empty()) {
         return std::string(target);

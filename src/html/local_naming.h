@@ -66,4 +66,9 @@ bool CleanLocalName(std::string& text);
 // the link keeps pointing at the web.
 std::string RelativeLocalLink(std::string_view pageUrl, std::string_view target);
 
+// RelativeLocalLink for a page whose local name (LocalNameForUrl of its
+// folded URL) the caller has worked out once: a page writes many links.
+// An empty `pageName` (a page that cannot be named) gives `target` back.
+std::string RelativeLocalLinkFromName(std::string_view pageName, std::string_view target);
+
 } // namespace lumetta

@@ -2,6 +2,7 @@
 
 #include "html/text_utils.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <vector>
@@ -14,14 +15,19 @@ bool isSchemeChar(char c) {
            c == '-' || c == '.';
 }
 
+constexpr ByteSet SLASHES{"/\\"};
+constexpr ByteSet AUTHORITY_ENDS{"/\\?#"};
+constexpr ByteSet PATH_ENDS{"?#"};
+
 bool isSlash(char c) {
     return c == '/' || c == '\\';
 }
 
 // Browsers drop leading and trailing control bytes and blanks and every tab,
 // CR and LF inside a URL before they parse it; links copied out of pages
-// often carry them.
-std::string stripUrlWhitespace(std::string_view url) {
+// often carry them. Most URLs carry none, and are then only narrowed, not
+// copied: the result views `url` or, when bytes had to go, `storage`.
+std::string_view stripUrlWhitespace(std::string_view url, std::string& storage) {
     std::size_t begin = 0;
     std::size_t end = url.size();
     while (begin < end && static_cast<unsigned char>(url[begin]) <= 0x20) {
@@ -30,14 +36,19 @@ std::string stripUrlWhitespace(std::string_view url) {
     while (end > begin && static_cast<unsigned char>(url[end - 1]) <= 0x20) {
         --end;
     }
-    std::string out;
-    out.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) {
-        if (url[i] != '\t' && url[i] != '\r' && url[i] != '\n') {
-            out.push_back(url[i]);
+    const std::string_view inner = url.substr(begin, end - begin);
+    if (inner.find('\t') == std::string_view::npos && inner.find('\r') == std::string_view::npos &&
+        inner.find('\n') == std::string_view::npos) {
+        return inner;
+    }
+    storage.clear();
+    storage.reserve(inner.size());
+    for (char c : inner) {
+        if (c != '\t' && c != '\r' && c != '\n') {
+            storage.push_back(c);
         }
     }
-    return out;
+    return storage;
 }
 
 bool isDotSegment(std::string_view s) {
@@ -49,23 +60,34 @@ bool isDotDotSegment(std::string_view s) {
            equalsNoCase(s, "%2e%2e");
 }
 
+// The bytes a canonical path carries escaped, as a table: every byte of
+// every path is looked up.
+constexpr std::array<bool, 256> PATH_ESCAPES = [] {
+    std::array<bool, 256> escapes{};
+    for (unsigned c = 0; c < 256; ++c) {
+        escapes[c] = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' ||
+                     c == '{' || c == '}';
+    }
+    return escapes;
+}();
+
 bool mustEscapeInPath(unsigned char c) {
-    return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' ||
-           c == '}';
+    return PATH_ESCAPES[c];
 }
 
 void appendEscaped(std::string& out, std::string_view segment) {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    for (char ch : segment) {
-        auto c = static_cast<unsigned char>(ch);
+    std::size_t run = 0; // start of the bytes not yet appended
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        const auto c = static_cast<unsigned char>(segment[i]);
         if (mustEscapeInPath(c)) {
-            out.push_back('%');
-            out.push_back(HEX[c >> 4]);
-            out.push_back(HEX[c & 0x0F]);
-        } else {
-            out.push_back(ch);
+            out.append(segment.substr(run, i - run));
+            const char escape[3] = {'%', HEX[c >> 4], HEX[c & 0x0F]};
+            out.append(escape, sizeof escape);
+            run = i + 1;
         }
     }
+    out.append(segment.substr(run));
 }
 
 // `path` is everything between the authority and the first "?" or "#".
@@ -75,11 +97,11 @@ std::string canonicalPath(std::string_view path) {
     std::vector<std::string_view> segments;
     if (!path.empty()) {
         std::string_view rest = path.substr(1); // skip the leading slash
+        // Most paths have no backslash: their segments end at each "/".
+        const bool backslashes = rest.find('\\') != std::string_view::npos;
         while (true) {
-            std::size_t cut = 0;
-            while (cut < rest.size() && !isSlash(rest[cut])) {
-                ++cut;
-            }
+            const std::size_t slash = backslashes ? SLASHES.findIn(rest) : rest.find('/');
+            const std::size_t cut = slash == std::string_view::npos ? rest.size() : slash;
             std::string_view segment = rest.substr(0, cut);
             bool last = cut == rest.size();
             if (isDotSegment(segment)) {
@@ -102,7 +124,9 @@ std::string canonicalPath(std::string_view path) {
             rest.remove_prefix(cut + 1);
         }
     }
-    std::string out = "/";
+    std::string out;
+    out.reserve(path.size() + 1);
+    out.push_back('/');
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (i > 0) {
             out.push_back('/');
@@ -220,9 +244,11 @@ bool splitAuthority(std::string_view authority, std::string_view scheme, std::st
     return true;
 }
 
-// The canonical URL and its parts; false for text that is not an absolute URL.
-bool parseUrl(std::string_view input, UrlParts& parts, std::string& canonical) {
-    std::string url = stripUrlWhitespace(input);
+// The parts of a URL and, when `canonical` is given, its canonical text;
+// false for text that is not an absolute URL.
+bool parseUrl(std::string_view input, UrlParts& parts, std::string* canonical) {
+    std::string stripped;
+    const std::string_view url = stripUrlWhitespace(input, stripped);
     std::size_t colon = url.find(':');
     if (colon == std::string::npos || colon == 0 ||
         !std::isalpha(static_cast<unsigned char>(url[0]))) {
@@ -236,10 +262,10 @@ bool parseUrl(std::string_view input, UrlParts& parts, std::string& canonical) {
     if (url.size() < colon + 3 || !isSlash(url[colon + 1]) || !isSlash(url[colon + 2])) {
         return false;
     }
-    std::string scheme = asciiLowered(std::string_view(url).substr(0, colon));
-    std::string_view rest = std::string_view(url).substr(colon + 3);
+    std::string scheme = asciiLowered(url.substr(0, colon));
+    std::string_view rest = url.substr(colon + 3);
 
-    std::size_t authorityEnd = rest.find_first_of("/\\?#");
+    std::size_t authorityEnd = AUTHORITY_ENDS.findIn(rest);
     std::string_view authority = rest.substr(0, authorityEnd);
     std::string_view afterAuthority =
         authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
@@ -250,7 +276,7 @@ bool parseUrl(std::string_view input, UrlParts& parts, std::string& canonical) {
         return false;
     }
 
-    std::size_t pathEnd = afterAuthority.find_first_of("?#");
+    std::size_t pathEnd = PATH_ENDS.findIn(afterAuthority);
     std::string path = canonicalPath(afterAuthority.substr(0, pathEnd));
     if (pathEnd != std::string_view::npos) {
         path.append(afterAuthority.substr(pathEnd));
@@ -260,12 +286,15 @@ bool parseUrl(std::string_view input, UrlParts& parts, std::string& canonical) {
     }
 
     parts.serviceType = serviceTypeOf(scheme);
-    parts.scheme = scheme;
     parts.host = std::move(host);
     parts.port = port;
     parts.authority = std::string(authority);
-    parts.path = path;
-    canonical = scheme + "://" + parts.authority + path;
+    if (canonical != nullptr) {
+        canonical->reserve(scheme.size() + 3 + authority.size() + path.size());
+        canonical->assign(scheme).append("://").append(authority).append(path);
+    }
+    parts.scheme = std::move(scheme);
+    parts.path = std::move(path);
     return true;
 }
 
@@ -274,8 +303,7 @@ bool parseUrl(std::string_view input, UrlParts& parts, std::string& canonical) {
 bool SplitUrl(std::string_view url, UrlParts& parts) {
     parts = UrlParts{};
     UrlParts parsed;
-    std::string canonical;
-    if (!parseUrl(url, parsed, canonical)) {
+    if (!parseUrl(url, parsed, nullptr)) {
         return false;
     }
     parts = std::move(parsed);
@@ -301,7 +329,7 @@ std::vector<std::string> HostPieces(std::string_view host) {
 std::string CanonicalizeUrl(std::string_view url) {
     UrlParts parts;
     std::string canonical;
-    if (!parseUrl(url, parts, canonical)) {
+    if (!parseUrl(url, parts, &canonical)) {
         return {};
     }
     return canonical;

@@ -94,6 +94,22 @@ protected:
     TestHttpServer site_;
 };
 
+// The main thread waits on the interrupt signal between display refreshes;
+// the end of the job wakes it. A wake must end the wait (the limit here
+// is far beyond the test's own time-out) without reading as a cancel, from
+// any thread, and a real request must still read as one.
+TEST(InterruptSignalWake, EndsAWaitWithoutRequestingACancel) {
+    InterruptSignal interrupt;
+    interrupt.wake();
+    EXPECT_FALSE(interrupt.wait(std::chrono::hours(1)));
+    std::thread waker([&interrupt] { interrupt.wake(); });
+    EXPECT_FALSE(interrupt.wait(std::chrono::hours(1)));
+    waker.join();
+    EXPECT_FALSE(interrupt.requested());
+    interrupt.request();
+    EXPECT_TRUE(interrupt.wait(std::chrono::hours(1)));
+}
+
 TEST_F(CliDownloadRunTest, AJobThatGotNoPageExitsOneWithTheEndOfJobMessage) {
     site_.server().Get("/picture.png", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("\x89PNG not a page", "image/png");

@@ -41,9 +41,11 @@ TEST(FindNoCase, Cases) {
 
 // Against the plain definition (the first position at or after `from`
 // where the needle matches, ASCII letters in either case) over every start
-// and needle of a text with runs of near misses.
+// and needle of a text with runs of near misses, longer than the blocks the
+// search reads at once so that hits fall on every side of a block's edge.
 TEST(FindNoCase, AgreesWithThePlainDefinitionEverywhere) {
-    const std::string hay = "<a HrEf=x><A href><IMG sRc=\"s\"><hreF><h><H>REF<ahref>src=SRC";
+    const std::string hay = "<a HrEf=x><A href><IMG sRc=\"s\"><hreF><h><H>REF<ahref>src=SRC"
+                            "@A`a[b{B hhhhhhhhhhhhhhhhhhhrhref ON onLoad=x onload\xC1\xE1Hr";
     auto plain = [&](std::string_view needle, std::size_t from) {
         for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
             if (equalsNoCase(std::string_view(hay).substr(i, needle.size()), needle)) {
@@ -52,7 +54,8 @@ TEST(FindNoCase, AgreesWithThePlainDefinitionEverywhere) {
         }
         return npos;
     };
-    for (std::string_view needle : {"href", "HREF", "src", "<a", "<", "h", "ref>", "=", "x"}) {
+    for (std::string_view needle : {"href", "HREF", "src", "<a", "<", "h", "ref>", "=", "x", "`a",
+                                    "@a", "[B", "{b", "onload", "\xE1h", "hr"}) {
         for (std::size_t from = 0; from <= hay.size() + 1; ++from) {
             ASSERT_EQ(findNoCase(hay, needle, from), plain(needle, from))
                 << needle << " from " << from;
