@@ -34,23 +34,90 @@ struct TopicHits {
     uint32_t topic;
     std::vector<uint32_t> positions;
 };
-using Hits = std::vector<TopicHits>;
 
-void addHit(Hits& hits, uint32_t topic, uint32_t position) {
-    if (hits.empty() || hits.back().topic != topic) {
-        hits.push_back({topic, {}});
+// The positions of one word, topic by topic in ascending topic order. A
+// book holds a few hundred thousand (word, topic) pairs; they are kept in
+// one array per word, as groups of the topic, the count and the positions,
+// so that gathering, joining, reading and freeing them is a walk over one
+// block each rather than one allocation per pair.
+class Hits {
+public:
+    bool empty() const { return groups_ == 0; }
+    // The number of topics.
+    uint32_t size() const { return groups_; }
+
+    void add(uint32_t topic, uint32_t position) {
+        if (groups_ == 0 || data_[lastGroup_] != topic) {
+            lastGroup_ = static_cast<uint32_t>(data_.size());
+            data_.push_back(topic);
+            data_.push_back(0);
+            ++groups_;
+        }
+        data_.push_back(position);
+        ++data_[lastGroup_ + 1];
     }
-    hits.back().positions.push_back(position);
-}
 
-// Merges `from` into `into`, both in ascending topic order.
-void mergeHits(Hits& into, Hits from) {
-    into.insert(into.end(), std::make_move_iterator(from.begin()),
-                std::make_move_iterator(from.end()));
-    std::stable_sort(into.begin(), into.end(),
+    // Appends hits whose topics all come after this one's.
+    void append(Hits&& later) {
+        if (later.groups_ == 0) {
+            return;
+        }
+        const auto offset = static_cast<uint32_t>(data_.size());
+        if (data_.empty()) {
+            data_ = std::move(later.data_);
+        } else {
+            data_.insert(data_.end(), later.data_.begin(), later.data_.end());
+        }
+        lastGroup_ = offset + later.lastGroup_;
+        groups_ += later.groups_;
+        later = Hits();
+    }
+
+    // Calls visit(topic, positions, count) for each topic in order.
+    template <typename Visit> void forEach(Visit&& visit) const {
+        for (std::size_t at = 0; at < data_.size();) {
+            const uint32_t topic = data_[at];
+            const uint32_t count = data_[at + 1];
+            visit(topic, data_.data() + at + 2, count);
+            at += 2 + count;
+        }
+    }
+
+    std::vector<TopicHits> topics() const {
+        std::vector<TopicHits> out;
+        forEach([&out](uint32_t topic, const uint32_t* positions, uint32_t count) {
+            out.push_back({topic, std::vector<uint32_t>(positions, positions + count)});
+        });
+        return out;
+    }
+
+    static Hits fromTopics(const std::vector<TopicHits>& topics) {
+        Hits hits;
+        for (const TopicHits& one : topics) {
+            for (uint32_t position : one.positions) {
+                hits.add(one.topic, position);
+            }
+        }
+        return hits;
+    }
+
+private:
+    std::vector<uint32_t> data_;
+    uint32_t groups_ = 0;
+    uint32_t lastGroup_ = 0; // where the last topic's group starts
+};
+
+// Merges `from` into `into`, both in ascending topic order: a topic in
+// both gets the positions of both, in order.
+void mergeHits(Hits& into, const Hits& from) {
+    std::vector<TopicHits> all = into.topics();
+    std::vector<TopicHits> more = from.topics();
+    all.insert(all.end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
+    std::stable_sort(all.begin(), all.end(),
                      [](const TopicHits& a, const TopicHits& b) { return a.topic < b.topic; });
-    Hits merged;
-    for (TopicHits& hits : into) {
+    std::vector<TopicHits> merged;
+    for (TopicHits& hits : all) {
         if (!merged.empty() && merged.back().topic == hits.topic) {
             auto& positions = merged.back().positions;
             positions.insert(positions.end(), hits.positions.begin(), hits.positions.end());
@@ -59,7 +126,7 @@ void mergeHits(Hits& into, Hits from) {
         }
         merged.push_back(std::move(hits));
     }
-    into = std::move(merged);
+    into = Hits::fromTopics(merged);
 }
 
 struct WordHits {
@@ -113,41 +180,64 @@ private:
 class BitWriter {
 public:
     explicit BitWriter(std::string& out) : out_(out) {}
+    ~BitWriter() { align(); }
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
 
-    void put(bool bit) {
-        if (used_ == 0) {
-            out_.push_back('\0');
-        }
-        if (bit) {
-            out_.back() =
-                static_cast<char>(static_cast<unsigned char>(out_.back()) | (0x80u >> used_));
-        }
-        used_ = (used_ + 1) % 8;
-    }
+    // The low `count` bits of `value`, the highest first.
     void putBits(uint64_t value, unsigned count) {
-        while (count-- > 0) {
-            put(((value >> count) & 1) != 0);
+        while (count > CHUNK_BITS) {
+            count -= CHUNK_BITS;
+            putChunk((value >> count) & lowBits(CHUNK_BITS), CHUNK_BITS);
         }
+        putChunk(value & lowBits(count), count);
+    }
+    void putOnes(unsigned count) {
+        for (; count > CHUNK_BITS; count -= CHUNK_BITS) {
+            putChunk(lowBits(CHUNK_BITS), CHUNK_BITS);
+        }
+        putChunk(lowBits(count), count);
     }
     void putCode(uint64_t value, unsigned root) {
         if (value < (uint64_t{1} << root)) {
-            put(false);
-            putBits(value, root);
+            putBits(value, root + 1); // a 0 bit, then the value in `root` bits
             return;
         }
         const unsigned high = static_cast<unsigned>(std::bit_width(value)) - 1;
-        for (unsigned k = high - root + 1; k > 0; --k) {
-            put(true);
-        }
-        put(false);
+        putOnes(high - root + 1);
+        putBits(0, 1);
         putBits(value, high);
     }
-    // The next code starts on a new byte.
-    void align() { used_ = 0; }
+    // Writes out the bits not yet written; the next code starts on a new
+    // byte, the rest of this one left zero.
+    void align() {
+        if (pending_ > 0) {
+            out_.push_back(static_cast<char>(bits_ << (8 - pending_)));
+            bits_ = 0;
+            pending_ = 0;
+        }
+    }
 
 private:
+    // Bits are gathered in a word and written out a byte at a time: fewer
+    // than eight wait, so a chunk of 32 always fits beside them.
+    static constexpr unsigned CHUNK_BITS = 32;
+    static constexpr uint64_t lowBits(unsigned count) {
+        return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+    }
+    void putChunk(uint64_t chunk, unsigned count) {
+        bits_ = (bits_ << count) | chunk;
+        pending_ += count;
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_.push_back(static_cast<char>(bits_ >> pending_));
+        }
+        bits_ &= lowBits(pending_);
+    }
+
     std::string& out_;
-    unsigned used_ = 0;
+    uint64_t bits_ = 0;    // the pending bits, in the low `pending_` bits
+    unsigned pending_ = 0; // fewer than 8 between calls
 };
 
 // Counts of values by bit width, to pick the cheapest root.
@@ -307,11 +397,11 @@ bool ChmFullTextIndex::addTopic(uint32_t topicNumber, std::string_view title,
     const uint32_t titleWords =
         words.splitter.split(title, [&](const std::string& word, uint32_t position) {
             WordHits& hits = words.hits[word];
-            addHit(hits.title, topicNumber, position);
-            addHit(hits.text, topicNumber, position);
+            hits.title.add(topicNumber, position);
+            hits.text.add(topicNumber, position);
         });
     words.splitter.split(text, [&](const std::string& word, uint32_t position) {
-        addHit(words.hits[word].text, topicNumber, titleWords + position);
+        words.hits[word].text.add(topicNumber, titleWords + position);
     });
     return true;
 }
@@ -328,10 +418,8 @@ bool ChmFullTextIndex::append(ChmFullTextIndex&& later) {
     }
     for (auto& [word, hits] : other.hits) {
         WordHits& mine = words.hits[word];
-        mine.text.insert(mine.text.end(), std::make_move_iterator(hits.text.begin()),
-                         std::make_move_iterator(hits.text.end()));
-        mine.title.insert(mine.title.end(), std::make_move_iterator(hits.title.begin()),
-                          std::make_move_iterator(hits.title.end()));
+        mine.text.append(std::move(hits.text));
+        mine.title.append(std::move(hits.title));
     }
     other.hits.clear();
     if (!words.anyTopic) {
@@ -386,16 +474,16 @@ std::optional<std::string> ChmFullTextIndex::build(ChmFullTextFigures* figures) 
     RootChooser positionRoot;
     auto measure = [&](const Hits& hits) {
         uint32_t topic = 0;
-        for (const TopicHits& one : hits) {
-            topicRoot.add(one.topic - topic);
-            topic = one.topic;
-            countRoot.add(one.positions.size());
+        hits.forEach([&](uint32_t one, const uint32_t* positions, uint32_t count) {
+            topicRoot.add(one - topic);
+            topic = one;
+            countRoot.add(count);
             uint32_t position = 0;
-            for (uint32_t at : one.positions) {
-                positionRoot.add(at - position);
-                position = at;
+            for (uint32_t i = 0; i < count; ++i) {
+                positionRoot.add(positions[i] - position);
+                position = positions[i];
             }
-        }
+        });
     };
     for (const auto* item : order) {
         measure(item->second.hits->text);
@@ -414,17 +502,18 @@ std::optional<std::string> ChmFullTextIndex::build(ChmFullTextFigures* figures) 
         const std::size_t start = lists.size();
         BitWriter bits(lists);
         uint32_t topic = 0;
-        for (const TopicHits& one : hits) {
+        hits.forEach([&](uint32_t one, const uint32_t* positions, uint32_t count) {
             bits.align();
-            bits.putCode(one.topic - topic, roots[0]);
-            topic = one.topic;
-            bits.putCode(one.positions.size(), roots[1]);
+            bits.putCode(one - topic, roots[0]);
+            topic = one;
+            bits.putCode(count, roots[1]);
             uint32_t position = 0;
-            for (uint32_t at : one.positions) {
-                bits.putCode(at - position, roots[2]);
-                position = at;
+            for (uint32_t i = 0; i < count; ++i) {
+                bits.putCode(positions[i] - position, roots[2]);
+                position = positions[i];
             }
-        }
+        });
+        bits.align();
         entries.push_back({word, context, static_cast<uint32_t>(hits.size()),
                            static_cast<uint32_t>(start),
                            static_cast<uint32_t>(lists.size() - start)});

@@ -367,6 +367,25 @@ TEST(ChmFullTextIndex, LocationListsHoldEveryOccurrenceInOrder) {
     }
 }
 
+// Two words that store alike are one entry: in a Russian book "й" is
+// byte E9 of windows-1251, and "é", which that code page lacks, is stored
+// in Latin-1, where it is E9 too. The entry holds the positions of both,
+// topic by topic and in order.
+TEST(ChmFullTextIndex, WordsThatStoreAlikeShareOneEntry) {
+    ChmFullTextIndex index(0x419);
+    ASSERT_TRUE(index.addTopic(1, "", "\u00e9 x"));
+    ASSERT_TRUE(index.addTopic(2, "", "\u0439 y \u00e9"));
+    ASSERT_TRUE(index.addTopic(4, "", "\u0439"));
+    const std::optional<std::string> bytes = index.build();
+    ASSERT_TRUE(bytes.has_value());
+    DecodedIndex decoded;
+    ASSERT_TRUE(IndexReader(*bytes).decode(decoded));
+    const auto found = decoded.find({"\xE9", 0});
+    ASSERT_NE(found, decoded.end());
+    const std::vector<TopicPositions> expected = {{1, {0}}, {2, {0, 2}}, {4, {0}}};
+    EXPECT_EQ(found->second, expected);
+}
+
 TEST(ChmFullTextIndex, TopicsOutOfOrderAreLeftOut) {
     ChmFullTextIndex index(0x409);
     EXPECT_TRUE(index.addTopic(3, "Three", "three"));
