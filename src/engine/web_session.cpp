@@ -822,6 +822,12 @@ void TWebSession::run() {
             endOnQueueFailure();
             return;
         }
+        // When the dispatch used up the queues on files that were there
+        // already and no worker is busy, no worker will wake this thread:
+        // the job ends now rather than after a round's wait.
+        if (resourceQueue.isExhausted() && pageQueue.isExhausted() && allIdle()) {
+            continue;
+        }
         parkFor(ROUND_WAIT);
     }
     endOfJob();

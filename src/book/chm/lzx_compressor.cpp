@@ -5,7 +5,11 @@
 #include "book/chm/lzx_tree_writer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <span>
+#include <system_error>
+#include <thread>
 
 namespace lumetta {
 namespace {
@@ -14,6 +18,10 @@ constexpr unsigned BLOCK_TYPE_BITS = 3;
 constexpr unsigned BLOCK_SIZE_BITS = 24;
 constexpr unsigned ALIGNED_LENGTH_BITS = 3;
 constexpr unsigned MAX_RESET_INTERVAL_FRAMES = 64; // 2 MB, the largest window
+// Intervals are gathered into batches and a batch is coded on this many
+// threads at once.
+constexpr unsigned CODING_THREADS = 2;
+constexpr std::size_t INTERVALS_PER_BATCH = 8;
 
 LzxSettings inRange(LzxSettings settings) {
     settings.windowBits = std::clamp(settings.windowBits, LZX_MIN_WINDOW_BITS, LZX_MAX_WINDOW_BITS);
@@ -41,29 +49,76 @@ MatchParts matchParts(const LzxToken& token) {
 
 } // namespace
 
+// Codes whole reset intervals, one at a time: everything a reset empties
+// (the window, the recent offsets, the previous trees) lives here.
+class LzxCompressor::IntervalCoder {
+public:
+    explicit IntervalCoder(const LzxSettings& settings)
+        : settings_(settings), finder_(settings.windowBits, settings.parse),
+          previousMain_(LzxMainTreeSymbols(settings.windowBits), 0),
+          previousLength_(LZX_LENGTH_SYMBOLS, 0) {}
+
+    // Codes `data[0, size)`, one reset interval (the last may be short),
+    // into `out`; each frame's offset in `out` goes to `frameOffsets`.
+    void code(const uint8_t* data, uint32_t size, LzxBitWriter& out,
+              std::vector<uint64_t>& frameOffsets) {
+        startInterval();
+        for (uint32_t parsed = 0; parsed < size;) {
+            const uint32_t end = std::min<uint32_t>(parsed + LZX_FRAME_SIZE, size);
+            finder_.parse(data, size, parsed, end, recent_, tokens_);
+            frameEnds_.push_back(tokens_.size());
+            blockBytes_ += end - parsed;
+            parsed = end;
+            if (frameEnds_.size() == settings_.framesPerBlock) {
+                writeBlock(out, frameOffsets);
+            }
+        }
+        writeBlock(out, frameOffsets);
+    }
+
+private:
+    void startInterval() {
+        recent_ = {};
+        headerPending_ = true;
+        std::fill(previousMain_.begin(), previousMain_.end(), 0);
+        std::fill(previousLength_.begin(), previousLength_.end(), 0);
+        finder_.reset();
+    }
+
+    void writeBlock(LzxBitWriter& out, std::vector<uint64_t>& frameOffsets);
+
+    const LzxSettings& settings_;
+    LzxMatchFinder finder_;
+    LzxRecentOffsets recent_;
+    bool headerPending_ = true; // the interval's translation bit is still to come
+
+    // The block being gathered.
+    std::vector<LzxToken> tokens_;
+    std::vector<std::size_t> frameEnds_; // token count at the end of each frame
+    uint32_t blockBytes_ = 0;
+
+    // The previous block's code lengths, against which the next are sent.
+    std::vector<uint8_t> previousMain_;
+    std::vector<uint8_t> previousLength_;
+};
+
 LzxCompressor::LzxCompressor(const LzxSettings& settings)
-    : settings_(inRange(settings)), intervalBytes_(settings_.resetIntervalFrames * LZX_FRAME_SIZE),
-      finder_(settings_.windowBits, settings_.parse),
-      previousMain_(LzxMainTreeSymbols(settings_.windowBits), 0),
-      previousLength_(LZX_LENGTH_SYMBOLS, 0) {
-    interval_.reserve(intervalBytes_);
+    : settings_(inRange(settings)), intervalBytes_(settings_.resetIntervalFrames * LZX_FRAME_SIZE) {
+    for (unsigned i = 0; i < CODING_THREADS; ++i) {
+        coders_.push_back(std::make_unique<IntervalCoder>(settings_));
+    }
 }
+
+LzxCompressor::~LzxCompressor() = default;
 
 void LzxCompressor::write(std::string_view bytes) {
     if (finished_) {
         return;
     }
-    while (!bytes.empty()) {
-        const std::size_t take =
-            std::min<std::size_t>(bytes.size(), intervalBytes_ - interval_.size());
-        interval_.insert(interval_.end(), bytes.begin(), bytes.begin() + take);
-        bytes.remove_prefix(take);
-        consumed_ += take;
-        compressFrames(false);
-        if (interval_.size() == intervalBytes_) {
-            writeBlock();
-            startInterval();
-        }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    consumed_ += bytes.size();
+    if (pending_.size() >= std::size_t{intervalBytes_} * INTERVALS_PER_BATCH) {
+        codePending(false);
     }
 }
 
@@ -71,36 +126,57 @@ void LzxCompressor::finish() {
     if (finished_) {
         return;
     }
-    compressFrames(true);
-    writeBlock();
+    codePending(true);
     finished_ = true;
 }
 
-void LzxCompressor::compressFrames(bool final) {
-    const auto available = static_cast<uint32_t>(interval_.size());
-    while (available - parsed_ >= LZX_FRAME_SIZE || (final && available > parsed_)) {
-        const uint32_t end = std::min(parsed_ + LZX_FRAME_SIZE, available);
-        finder_.parse(interval_.data(), available, parsed_, end, recent_, tokens_);
-        frameEnds_.push_back(tokens_.size());
-        blockBytes_ += end - parsed_;
-        parsed_ = end;
-        if (frameEnds_.size() == settings_.framesPerBlock) {
-            writeBlock();
+void LzxCompressor::codePending(bool final) {
+    std::size_t count = pending_.size() / intervalBytes_;
+    if (final && pending_.size() % intervalBytes_ != 0) {
+        ++count;
+    }
+    if (count == 0) {
+        return;
+    }
+    struct Coded {
+        LzxBitWriter bits;
+        std::vector<uint64_t> frameOffsets;
+    };
+    std::vector<Coded> coded(count);
+    std::atomic<std::size_t> next{0};
+    auto work = [&](IntervalCoder& coder) {
+        for (std::size_t i = next++; i < count; i = next++) {
+            const std::size_t start = i * intervalBytes_;
+            const auto size = static_cast<uint32_t>(
+                std::min<std::size_t>(intervalBytes_, pending_.size() - start));
+            coder.code(pending_.data() + start, size, coded[i].bits, coded[i].frameOffsets);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < coders_.size() && t < count; ++t) {
+        try {
+            helpers.emplace_back(work, std::ref(*coders_[t]));
+        } catch (const std::system_error&) {
+            break; // fewer threads: the others take the rest
         }
     }
+    work(*coders_[0]);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (Coded& one : coded) {
+        const uint64_t base = out_.size();
+        for (uint64_t offset : one.frameOffsets) {
+            frameOffsets_.push_back(base + offset);
+        }
+        out_ += one.bits.bytes();
+    }
+    const std::size_t used = std::min(count * std::size_t{intervalBytes_}, pending_.size());
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
-void LzxCompressor::startInterval() {
-    interval_.clear();
-    parsed_ = 0;
-    recent_ = {};
-    headerPending_ = true;
-    std::fill(previousMain_.begin(), previousMain_.end(), 0);
-    std::fill(previousLength_.begin(), previousLength_.end(), 0);
-    finder_.reset();
-}
-
-void LzxCompressor::writeBlock() {
+void LzxCompressor::IntervalCoder::writeBlock(LzxBitWriter& out,
+                                              std::vector<uint64_t>& frameOffsets) {
     if (frameEnds_.empty()) {
         return;
     }
@@ -137,49 +213,49 @@ void LzxCompressor::writeBlock() {
 
     std::size_t token = 0;
     for (std::size_t frame = 0; frame < frameEnds_.size(); ++frame) {
-        frameOffsets_.push_back(out_.bytes().size());
+        frameOffsets.push_back(out.bytes().size());
         if (frame == 0) {
             if (headerPending_) {
-                out_.write(0, 1); // no Intel E8 translation
+                out.write(0, 1); // no Intel E8 translation
                 headerPending_ = false;
             }
             const LzxBlockType type = useAligned ? LzxBlockType::Aligned : LzxBlockType::Verbatim;
-            out_.write(static_cast<uint32_t>(type), BLOCK_TYPE_BITS);
-            out_.write(blockBytes_, BLOCK_SIZE_BITS);
+            out.write(static_cast<uint32_t>(type), BLOCK_TYPE_BITS);
+            out.write(blockBytes_, BLOCK_SIZE_BITS);
             if (useAligned) {
                 for (uint8_t bits : aligned.lengths) {
-                    out_.write(bits, ALIGNED_LENGTH_BITS);
+                    out.write(bits, ALIGNED_LENGTH_BITS);
                 }
             }
             const std::span<const uint8_t> previous(previousMain_);
             const std::span<const uint8_t> lengths(main.lengths);
-            WriteLzxTreeLengths(out_, previous.first(LZX_NUM_CHARS), lengths.first(LZX_NUM_CHARS));
-            WriteLzxTreeLengths(out_, previous.subspan(LZX_NUM_CHARS),
+            WriteLzxTreeLengths(out, previous.first(LZX_NUM_CHARS), lengths.first(LZX_NUM_CHARS));
+            WriteLzxTreeLengths(out, previous.subspan(LZX_NUM_CHARS),
                                 lengths.subspan(LZX_NUM_CHARS));
-            WriteLzxTreeLengths(out_, previousLength_, length.lengths);
+            WriteLzxTreeLengths(out, previousLength_, length.lengths);
             previousMain_ = main.lengths;
             previousLength_ = length.lengths;
         }
         for (; token < frameEnds_[frame]; ++token) {
             const LzxToken& item = tokens_[token];
             if (item.length == 0) {
-                out_.write(main.words[item.literal], main.lengths[item.literal]);
+                out.write(main.words[item.literal], main.lengths[item.literal]);
                 continue;
             }
             const MatchParts parts = matchParts(item);
-            out_.write(main.words[parts.mainSymbol], main.lengths[parts.mainSymbol]);
+            out.write(main.words[parts.mainSymbol], main.lengths[parts.mainSymbol]);
             if (parts.lengthHeader == LZX_NUM_PRIMARY_LENGTHS) {
                 const unsigned symbol = item.length - LZX_MIN_MATCH - LZX_NUM_PRIMARY_LENGTHS;
-                out_.write(length.words[symbol], length.lengths[symbol]);
+                out.write(length.words[symbol], length.lengths[symbol]);
             }
             if (useAligned && parts.footerBits >= 3) {
-                out_.write(parts.footer >> 3, parts.footerBits - 3);
-                out_.write(aligned.words[parts.footer & 7], aligned.lengths[parts.footer & 7]);
+                out.write(parts.footer >> 3, parts.footerBits - 3);
+                out.write(aligned.words[parts.footer & 7], aligned.lengths[parts.footer & 7]);
             } else {
-                out_.write(parts.footer, parts.footerBits);
+                out.write(parts.footer, parts.footerBits);
             }
         }
-        out_.alignToWord();
+        out.alignToWord();
     }
     tokens_.clear();
     frameEnds_.clear();

@@ -21,10 +21,10 @@
 // after every frame.
 #pragma once
 
-#include "book/chm/lzx_bit_writer.h"
 #include "book/chm/lzx_match_finder.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +44,14 @@ public:
     // bits, the reset interval to at least one frame, a block to 1..the
     // reset interval.
     explicit LzxCompressor(const LzxSettings& settings = {});
+    ~LzxCompressor();
+    LzxCompressor(const LzxCompressor&) = delete;
+    LzxCompressor& operator=(const LzxCompressor&) = delete;
 
-    // Appends `bytes` to the stream; complete frames are compressed at once.
+    // Appends `bytes` to the stream. Complete reset intervals are
+    // compressed in batches, several at once: a reset leaves nothing of the
+    // interval before it, so each interval is coded on its own and the
+    // stream is the same whichever thread coded which.
     void write(std::string_view bytes);
 
     // Compresses what is left. Nothing may be written afterwards.
@@ -53,9 +59,9 @@ public:
 
     const LzxSettings& settings() const { return settings_; }
 
-    // The compressed stream so far (complete frames only before `finish`).
-    const std::string& output() const { return out_.bytes(); }
-    std::string takeOutput() { return std::move(out_.bytes()); }
+    // The compressed stream; complete only after `finish`.
+    const std::string& output() const { return out_; }
+    std::string takeOutput() { return std::move(out_); }
 
     // The offset in the compressed stream at which each frame starts.
     const std::vector<uint64_t>& frameOffsets() const { return frameOffsets_; }
@@ -63,28 +69,17 @@ public:
     uint64_t uncompressedSize() const { return consumed_; }
 
 private:
-    void compressFrames(bool final);
-    void writeBlock();
-    void startInterval();
+    class IntervalCoder;
+
+    // Codes the complete intervals waiting (and, when `final`, the partial
+    // one at the end) and appends them to the output in order.
+    void codePending(bool final);
 
     LzxSettings settings_;
     uint32_t intervalBytes_;
-    LzxMatchFinder finder_;
-    std::vector<uint8_t> interval_; // the bytes of the current reset interval
-    uint32_t parsed_ = 0;           // bytes of `interval_` already parsed
-    LzxRecentOffsets recent_;
-    bool headerPending_ = true; // the interval's translation bit is still to come
-
-    // The block being gathered.
-    std::vector<LzxToken> tokens_;
-    std::vector<std::size_t> frameEnds_; // token count at the end of each frame
-    uint32_t blockBytes_ = 0;
-
-    // The previous block's code lengths, against which the next are sent.
-    std::vector<uint8_t> previousMain_;
-    std::vector<uint8_t> previousLength_;
-
-    LzxBitWriter out_;
+    std::vector<std::unique_ptr<IntervalCoder>> coders_; // one per thread
+    std::vector<uint8_t> pending_; // input not yet coded, from an interval's start
+    std::string out_;
     std::vector<uint64_t> frameOffsets_;
     uint64_t consumed_ = 0;
     bool finished_ = false;
