@@ -1,10 +1,10 @@
 #include "ui/progress_grid_view.h"
 
+#include "browser/string_table.h"
 #include "engine/run_state.h"
 #include "engine/web_task.h"
 #include "ui/progress_bar_delegate.h"
 #include "ui/progress_grid_model.h"
-#include "browser/string_table.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -54,6 +54,36 @@ ProgressGridView::ProgressGridView(ProgressGridModel& grid, QWidget* parent)
     // horizontal scroll bar would only scroll those few pixels of the URL
     // column, which is elided anyway.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    redrawLater_.setSingleShot(true);
+    connect(&redrawLater_, &QTimer::timeout, this, [this] { redraw(); });
+}
+
+void ProgressGridView::dataChanged(const QModelIndex&, const QModelIndex&, const QList<int>&) {
+    if (!redrawLater_.isActive()) {
+        scheduleRedraw();
+    }
+}
+
+void ProgressGridView::setRedrawInterval(std::chrono::milliseconds interval) {
+    redrawInterval_ = interval;
+    if (redrawLater_.isActive()) {
+        redrawLater_.stop();
+        scheduleRedraw();
+    }
+}
+
+void ProgressGridView::scheduleRedraw() {
+    const auto interval = static_cast<qint64>(redrawInterval_.count());
+    if (!drawn_.isValid() || drawn_.elapsed() >= interval) {
+        redraw();
+        return;
+    }
+    redrawLater_.start(static_cast<int>(interval - drawn_.elapsed()));
+}
+
+void ProgressGridView::redraw() {
+    drawn_.start();
+    viewport()->update();
 }
 
 bool ProgressGridView::rowCommandEnabled(int commandId, int row) const {

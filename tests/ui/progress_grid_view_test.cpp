@@ -65,6 +65,21 @@ struct GridFixture {
     QPoint rowCenter(int row) const { return view.visualRect(model.index(row, 0)).center(); }
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
 QAction* commandAction(QMenu* menu, int id) {
     return menu->findChild<QAction*>(QStringLiteral("command%1").arg(id));
 }
@@ -173,6 +188,46 @@ private slots:
         QCOMPARE(shot.pixelColor(name.right() - 3, name.top() + 2), QColor(240, 240, 240));
         QCOMPARE(ProgressBarDelegate::filledWidth(200, 150), 200);
         QCOMPARE(ProgressBarDelegate::filledWidth(200, -5), 0);
+    }
+
+    // Changed rows are drawn at once after a quiet spell; further changes
+    // within the redraw interval are drawn together when it ends, the last
+    // one included. With no interval every change is drawn.
+    void changedRowsAreDrawnAtMostOncePerInterval() {
+        GridFixture grid(STATE_RUNNING);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.view));
+        int owner = 0;
+        ProgressSlot* slot = grid.model.reserveSlot(&owner);
+        PaintCounter counter(grid.view.viewport());
+        QTest::qWait(50);
+        auto changeAndSettle = [&](int percent) {
+            grid.model.updateRow(slot, "f.html", "http://f.test/", percent);
+            QApplication::processEvents();
+        };
+
+        grid.view.setRedrawInterval(std::chrono::hours(1));
+        counter.paints = 0;
+        changeAndSettle(1);
+        QCOMPARE(counter.paints, 1);
+        for (int percent = 2; percent <= 20; ++percent) {
+            changeAndSettle(percent);
+        }
+        QCOMPARE(counter.paints, 1);
+
+        grid.view.setRedrawInterval(std::chrono::milliseconds(30));
+        changeAndSettle(50);
+        QTRY_VERIFY(counter.paints >= 2);
+        const int drawnBefore = counter.paints;
+        changeAndSettle(60);
+        QTRY_VERIFY(counter.paints > drawnBefore);
+
+        grid.view.setRedrawInterval(std::chrono::milliseconds(0));
+        QTest::qWait(40);
+        counter.paints = 0;
+        for (int percent = 70; percent < 80; ++percent) {
+            changeAndSettle(percent);
+        }
+        QCOMPARE(counter.paints, 10);
     }
 
     void outputBarHeightFollowsTheWorkerCount_data() {
