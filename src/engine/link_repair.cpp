@@ -13,11 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace lumetta {
 namespace {
@@ -238,28 +241,46 @@ std::string LinkedLocalName(std::string_view pageName, std::string_view value) {
     return name;
 }
 
-uint32_t RemoveEmptyFolders(const std::string& root) {
-    std::error_code error;
-    std::vector<fs::path> folders;
-    for (fs::recursive_directory_iterator
-             it(root, fs::directory_options::skip_permission_denied, error),
-         end;
-         !error && it != end; it.increment(error)) {
-        if (it->is_directory(error) && !it->is_symlink(error)) {
-            folders.push_back(it->path());
-        }
+namespace {
+
+// Removes the empty folders below `folder`, deepest first, counting them in
+// `removed`; true when `folder` itself is left empty. The folder is read
+// once: an entry's type comes with it (a file system that does not tell is
+// asked once per entry), and a subfolder that was removed no longer counts
+// as an entry. Symbolic links are entries, never followed. A folder that
+// cannot be read counts as not empty.
+bool removeEmptyBelow(const std::string& folder, uint32_t& removed) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return false;
     }
-    // Deepest first, so a folder that only held empty folders goes too.
-    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
-        return a.native().size() > b.native().size();
-    });
-    uint32_t removed = 0;
-    for (const fs::path& folder : folders) {
-        // remove() takes only an empty folder; anything else stays.
-        if (fs::is_empty(folder, error) && fs::remove(folder, error)) {
+    bool empty = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string path = folder + "/" + std::string(name);
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder && removeEmptyBelow(path, removed) && ::rmdir(path.c_str()) == 0) {
             ++removed;
+            continue;
         }
+        empty = false;
     }
+    ::closedir(listing);
+    return empty;
+}
+
+} // namespace
+
+uint32_t RemoveEmptyFolders(const std::string& root) {
+    uint32_t removed = 0;
+    removeEmptyBelow(root, removed);
     return removed;
 }
 

@@ -55,12 +55,25 @@ TEST(RemoveEmptyFolders, RemovesEmptyChainsAndKeepsTheRest) {
     fs::create_directories(root / "empty");
     writeFile(root / "kept/x/file.htm", "x");
     fs::create_directories(root / "kept/x/y");
-    EXPECT_EQ(RemoveEmptyFolders(root.string()), 5u);
+    // A link to a folder is an entry of its own, never followed: its folder
+    // keeps it, and the empty folders it points into go.
+    fs::create_directories(root / "linked/target");
+    fs::create_directories(root / "links");
+    fs::create_directory_symlink(root / "linked/target", root / "links/to-target");
+    EXPECT_EQ(RemoveEmptyFolders(root.string()), 7u);
+    EXPECT_TRUE(fs::is_symlink(root / "links/to-target"));
+    EXPECT_FALSE(fs::exists(root / "linked"));
     EXPECT_FALSE(fs::exists(root / "a"));
     EXPECT_FALSE(fs::exists(root / "empty"));
     EXPECT_FALSE(fs::exists(root / "kept/x/y"));
     EXPECT_TRUE(fs::exists(root / "kept/x/file.htm"));
     EXPECT_TRUE(fs::exists(root));
+
+    const fs::path bare = temp.path() / "bare";
+    fs::create_directories(bare);
+    EXPECT_EQ(RemoveEmptyFolders(bare.string()), 0u) << "the root itself stays";
+    EXPECT_TRUE(fs::exists(bare));
+    EXPECT_EQ(RemoveEmptyFolders((temp.path() / "none").string()), 0u);
 }
 
 // Links to targets whose files never came go back to the web with their
