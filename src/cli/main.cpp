@@ -21,6 +21,7 @@
 #include "job/user_state.h"
 #include "platform/emergency_cleanup.h"
 #include "platform/fatal_error.h"
+#include "platform/heap_settings.h"
 #include "platform/temp_file_name.h"
 #include "platform/user_folders.h"
 
@@ -91,6 +92,7 @@ void notice(const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    lumetta::KeepLargeBlocksSeparate();
     const std::vector<std::string> args(argv + 1, argv + argc);
     // The settings and the download history are the desktop program's: a
     // run starts from the stored settings, and the options given here apply

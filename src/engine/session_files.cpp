@@ -11,7 +11,7 @@
 #include "platform/path_entry.h"
 #include "platform/text_hash.h"
 
-#include <unordered_map>
+#include <algorithm>
 #include <unordered_set>
 
 namespace lumetta {
@@ -53,31 +53,48 @@ int TWebSession::saveJobFile() {
     // The done pages of a resumed job come first, then this run's entries
     // that are not among them.
     std::unordered_set<uint64_t> earlier;
-    // A URL is queued once for every page that links to it: each is
-    // named and looked up once.
-    std::unordered_map<uint64_t, bool> doneByUrl;
-    auto done = [&](const std::string& line) {
-        URL_RECORD entry = parseUrlLine(line);
-        const auto [known, added] = doneByUrl.try_emplace(TextHash(entry.text), false);
-        if (added) {
-            known->second = PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(entry.text)));
-        }
-        return known->second;
-    };
+    const int32_t handedOut = pageQueue.taken();
+    // A URL is queued once for every page that links to it: each is named
+    // and looked up once. The URLs to look at are listed first, as sorted
+    // hashes with a state beside each, which takes a few bytes per URL.
+    std::vector<uint64_t> urls;
     std::string line;
     if (earlierDone_.isOpen()) {
         earlierDone_.rewind();
         while (earlierDone_.readNext(line)) {
-            const uint64_t hash = TextHash(parseUrlLine(line).text);
+            urls.push_back(TextHash(urlOfLine(line)));
+        }
+    }
+    pageQueue.rewind();
+    for (int32_t i = 0; i < handedOut && pageQueue.readNext(line); ++i) {
+        urls.push_back(TextHash(urlOfLine(line)));
+    }
+    std::sort(urls.begin(), urls.end());
+    urls.erase(std::unique(urls.begin(), urls.end()), urls.end());
+    enum : uint8_t { UNKNOWN, THERE, MISSING };
+    std::vector<uint8_t> states(urls.size(), UNKNOWN);
+    auto done = [&](const std::string& line) {
+        const std::string_view url = urlOfLine(line);
+        const auto at = std::lower_bound(urls.begin(), urls.end(), TextHash(url));
+        uint8_t& state = states[static_cast<std::size_t>(at - urls.begin())];
+        if (state == UNKNOWN) {
+            state = PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(url))) ? THERE
+                                                                                     : MISSING;
+        }
+        return state == THERE;
+    };
+    if (earlierDone_.isOpen()) {
+        earlierDone_.rewind();
+        while (earlierDone_.readNext(line)) {
+            const uint64_t hash = TextHash(urlOfLine(line));
             if (done(line) && earlier.insert(hash).second) {
                 job.done.push_back(line);
             }
         }
     }
-    const int32_t handedOut = pageQueue.taken();
     pageQueue.rewind();
     for (int32_t i = 0; i < handedOut && pageQueue.readNext(line); ++i) {
-        if ((earlier.empty() || earlier.count(TextHash(parseUrlLine(line).text)) == 0) &&
+        if ((earlier.empty() || earlier.count(TextHash(urlOfLine(line))) == 0) &&
             done(line)) {
             job.done.push_back(line);
         }

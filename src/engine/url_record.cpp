@@ -46,16 +46,23 @@ std::string_view findExtension(std::string_view text) {
 
 } // namespace
 
-URL_RECORD parseUrlLine(std::string_view line) {
-    URL_RECORD record;
+std::string_view urlOfLine(std::string_view line) {
     if (!line.empty()) {
         const auto first = static_cast<unsigned char>(line.front());
         if (first >= 1 && first <= URL_MAX_DEPTH) {
-            record.depth = first;
             line.remove_prefix(1);
         }
     }
-    record.text = line;
+    return line;
+}
+
+URL_RECORD parseUrlLine(std::string_view line) {
+    URL_RECORD record;
+    const std::string_view url = urlOfLine(line);
+    if (url.size() < line.size()) {
+        record.depth = static_cast<uint8_t>(line.front());
+    }
+    record.text = url;
     classify(record);
     return record;
 }

@@ -38,6 +38,9 @@ struct URL_RECORD {
 // Splits off the depth byte and classifies the rest. localPath stays empty.
 URL_RECORD parseUrlLine(std::string_view line);
 
+// The URL of a URL line (parseUrlLine's text) without classifying it.
+std::string_view urlOfLine(std::string_view line);
+
 // The URL line of `url` at `depth`: the depth byte (capped at URL_MAX_DEPTH)
 // followed by the URL; depth 0 gives the URL alone. parseUrlLine reads it
 // back with the same depth and text.

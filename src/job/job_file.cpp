@@ -66,7 +66,17 @@ struct Cursor {
 } // namespace
 
 std::string EncodeJobFile(const JobFileContents& contents) {
+    // A job of many pages makes a file of megabytes: room for all of it is
+    // taken at once (each line and count grows by a CR or a few), so the
+    // text is not copied over and over as it grows.
+    std::size_t size = 5 * 8 + contents.root.size() + 2;
+    for (const auto* lines : {&contents.done, &contents.pendingPages, &contents.pendingResources}) {
+        for (const std::string& line : *lines) {
+            size += line.size() + 2;
+        }
+    }
     std::string out;
+    out.reserve(size);
     AppendTextModeInt32(out, contents.version);
     AppendTextModeInt32(out, contents.status);
     AppendTextMode(out, contents.root);

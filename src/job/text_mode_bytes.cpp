@@ -3,11 +3,16 @@
 namespace lumetta {
 
 void AppendTextMode(std::string& out, std::string_view bytes) {
-    for (char c : bytes) {
-        if (c == '\n') {
-            out.push_back('\r');
+    // The bytes between line feeds are copied in runs.
+    while (!bytes.empty()) {
+        const std::size_t feed = bytes.find('\n');
+        if (feed == std::string_view::npos) {
+            out.append(bytes);
+            return;
         }
-        out.push_back(c);
+        out.append(bytes.substr(0, feed));
+        out.append("\r\n");
+        bytes.remove_prefix(feed + 1);
     }
 }
 
