@@ -5,6 +5,7 @@
 #include "book/chm/native_chm_compiler.h"
 #include "html/folder_paths.h"
 #include "platform/emergency_cleanup.h"
+#include "platform/heap_settings.h"
 
 #include <atomic>
 #include <cstdio>
@@ -148,6 +149,7 @@ ChmBuildResult ConvertJobToChm(const std::string& jobPath, ChmConversionHost& ho
     if (!fileExists(jobPath)) {
         return ChmBuildResult::NoJob;
     }
+    const HeapForBookBuild heap;
     return BuildChm(jobPath, inputs, compiler);
 }
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #ifndef LUMETTA_CHM_TITLE_CREDIT
@@ -239,11 +240,18 @@ std::string WriteProjectFile(const std::string& jobPath, const std::string& cont
                 "\n";
         }
     }
+    // A page is listed once for every time it was queued: each URL is named
+    // and looked at once, and its line repeated.
+    std::unordered_map<std::string_view, std::string> listed; // URL line -> its line, or empty
     for (const std::string& line : job.done) {
-        const std::string local = localPathOfLine(folder, line);
-        if (FileHasContent(local)) {
-            text += local + "\n";
+        auto [known, added] = listed.try_emplace(line);
+        if (added) {
+            std::string local = localPathOfLine(folder, line);
+            if (FileHasContent(local)) {
+                known->second = std::move(local) + "\n";
+            }
         }
+        text += known->second;
     }
     const std::string path = MakeTempFileName(folder, TEMP_PREFIX, "hhp");
     return writeTextFile(path, text) ? path : std::string();

@@ -21,6 +21,7 @@
 #include "html/local_naming.h"
 #include "html/query_folding.h"
 #include "html/url_encoding.h"
+#include "platform/heap_settings.h"
 #include "platform/percent_decoding.h"
 
 #include <algorithm>
@@ -619,6 +620,7 @@ EpubBuildSummary BuildEpub(const std::string& jobPath, const ChmProjectInputs& i
 }
 
 EpubBuildSummary ConvertJobToEpub(const std::string& jobPath, ChmConversionHost& host) {
+    const HeapForBookBuild heap;
     return BuildEpub(jobPath, CurrentChmProjectInputs(), &host);
 }
 
