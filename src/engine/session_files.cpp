@@ -75,11 +75,15 @@ int TWebSession::saveJobFile() {
     std::vector<uint8_t> states(urls.size(), UNKNOWN);
     auto done = [&](const std::string& line) {
         const std::string_view url = urlOfLine(line);
-        const auto at = std::lower_bound(urls.begin(), urls.end(), TextHash(url));
+        const uint64_t hash = TextHash(url);
+        const auto at = std::lower_bound(urls.begin(), urls.end(), hash);
+        if (at == urls.end() || *at != hash) { // not listed above: looked up alone
+            return PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(url)));
+        }
         uint8_t& state = states[static_cast<std::size_t>(at - urls.begin())];
         if (state == UNKNOWN) {
-            state = PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(url))) ? THERE
-                                                                                     : MISSING;
+            state =
+                PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(url))) ? THERE : MISSING;
         }
         return state == THERE;
     };
@@ -94,8 +98,7 @@ int TWebSession::saveJobFile() {
     }
     pageQueue.rewind();
     for (int32_t i = 0; i < handedOut && pageQueue.readNext(line); ++i) {
-        if ((earlier.empty() || earlier.count(TextHash(urlOfLine(line))) == 0) &&
-            done(line)) {
+        if ((earlier.empty() || earlier.count(TextHash(urlOfLine(line))) == 0) && done(line)) {
             job.done.push_back(line);
         }
     }
