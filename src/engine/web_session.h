@@ -5,7 +5,9 @@
 // rounds: take finished downloads back from the workers (retrying failed
 // ones, processing downloaded ones), check the limits and the end of the job,
 // hand queued URL lines to idle workers (resources before pages), then wait
-// up to ROUND_WAIT, or less when a worker finishes and wakes it.
+// up to ROUND_WAIT, or less when a worker finishes and wakes it. When that
+// hand-out used up both queues and no worker is busy, nothing could wake
+// it: the next round starts at once and ends the job.
 //
 // States: construction 3; start() creates the thread (3) and sets 2 (paused);
 // the caller's resumeAll sets 1. The user interface pauses (2) and resumes
