@@ -6,20 +6,18 @@
 #include "html/url_encoding.h"
 #include "job/atomic_file.h"
 #include "platform/hex_digit.h"
+#include "platform/parallel_indices.h"
 #include "platform/path_entry.h"
 #include "platform/percent_decoding.h"
 #include "platform/text_hash.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace lumetta {
@@ -415,19 +413,9 @@ LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
         std::unordered_set<std::string> inBatch;
         auto repairBatch = [&] {
             std::vector<PageChanges> changes(batch.size());
-            std::atomic<std::size_t> next{0};
-            auto work = [&] {
-                for (std::size_t i = next++; i < batch.size(); i = next++) {
-                    changes[i] = repairPage(naming, batch[i], missing, none);
-                }
-            };
-            try {
-                std::thread helper(work);
-                work();
-                helper.join();
-            } catch (const std::system_error&) {
-                work(); // no second thread: the rest one after the other
-            }
+            ForEachIndexOnThreads(batch.size(), 2, [&](std::size_t i, unsigned) {
+                changes[i] = repairPage(naming, batch[i], missing, none);
+            });
             for (const PageChanges& change : changes) {
                 count(change);
             }

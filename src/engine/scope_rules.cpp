@@ -121,13 +121,13 @@ namespace {
 // The labels of the root's host. A crawl asks about one root for every
 // link it finds, so each thread keeps the last root's labels.
 const std::vector<std::string>& rootLabels(std::string_view rootUrl) {
+    // The empty root's labels are none, so the first root is never taken
+    // for the empty one.
     thread_local std::string lastRoot;
     thread_local std::vector<std::string> labels;
-    thread_local bool known = false;
-    if (!known || lastRoot != rootUrl) {
+    if (lastRoot != rootUrl) {
         labels = hostLabels(rootUrl);
         lastRoot.assign(rootUrl);
-        known = true;
     }
     return labels;
 }

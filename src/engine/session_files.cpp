@@ -73,17 +73,19 @@ int TWebSession::saveJobFile() {
     urls.erase(std::unique(urls.begin(), urls.end()), urls.end());
     enum : uint8_t { UNKNOWN, THERE, MISSING };
     std::vector<uint8_t> states(urls.size(), UNKNOWN);
+    auto exists = [&](std::string_view url) {
+        return PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(url)));
+    };
     auto done = [&](const std::string& line) {
         const std::string_view url = urlOfLine(line);
         const uint64_t hash = TextHash(url);
         const auto at = std::lower_bound(urls.begin(), urls.end(), hash);
         if (at == urls.end() || *at != hash) { // not listed above: looked up alone
-            return PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(url)));
+            return exists(url);
         }
         uint8_t& state = states[static_cast<std::size_t>(at - urls.begin())];
         if (state == UNKNOWN) {
-            state =
-                PathEntryExists(LocalPathForUrl(namingContext, FoldQuery(url))) ? THERE : MISSING;
+            state = exists(url) ? THERE : MISSING;
         }
         return state == THERE;
     };

@@ -91,15 +91,11 @@ void TWebTask::run() {
 }
 
 int TWebTask::beginExec() {
-    return startFetch(owner != nullptr ? LocalPathForUrl(owner->namingContext, FoldQuery(url.text))
-                                       : std::string());
+    return beginExecAt(owner != nullptr ? LocalPathForUrl(owner->namingContext, FoldQuery(url.text))
+                                        : std::string());
 }
 
 int TWebTask::beginExecAt(std::string localPath) {
-    return startFetch(std::move(localPath));
-}
-
-int TWebTask::startFetch(std::string localPath) {
     lastError = 0;
     if (url.text.empty()) {
         return 1;

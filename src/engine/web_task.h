@@ -126,7 +126,6 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    int startFetch(std::string localPath);
     // One attempt: the retry wait, the request, the transfer loop; leaves
     // state 4 or 5 (or returns early when stopped).
     void transfer();

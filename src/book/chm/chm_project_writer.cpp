@@ -9,12 +9,12 @@
 #include "html/page_file.h"
 #include "html/query_folding.h"
 #include "job/job_file.h"
+#include "platform/parallel_indices.h"
 #include "platform/temp_file_name.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
@@ -168,34 +168,26 @@ std::string WriteIndexFile(const std::string& jobPath, const ChmProjectInputs& i
         return {};
     }
     const int32_t ansiCodePage = AnsiCodePageOfLanguage(bookLanguageOf(folder, job, inputs));
-    // Each done page's entry: its name needs the page read, so the second
-    // half of the pages is read on a thread of its own; entries keep the
-    // job's order.
+    // Each done page's entry: its name needs the page read, so pages are
+    // read on two threads at once; entries keep the job's order.
     std::vector<std::string> entries(job.done.size());
-    auto makeEntries = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const std::string& line = job.done[i];
-            if (line.size() < 3) {
-                continue;
-            }
-            // A file under its final name is a whole download (the fetcher
-            // renames it only at its end), so a page without "</html>" is
-            // whole too and has its entry.
-            const std::string local = localPathOfLine(folder, line);
-            CHtmlFile page;
-            if (local.empty() || page.Load(local) != 0) {
-                continue;
-            }
-            entries[i] = std::string(ENTRY_START) + "<param name=\"Name\" value=\"" +
-                         PageEntryName(page, local, ansiCodePage) + "\">\n" +
-                         "<param name=\"Local\" value=\"" + local + "\"></OBJECT>";
+    ForEachIndexOnThreads(entries.size(), 2, [&](std::size_t i, unsigned) {
+        const std::string& line = job.done[i];
+        if (line.size() < 3) {
+            return;
         }
-    };
-    const std::size_t half = entries.size() / 2;
-    std::future<void> secondHalf =
-        std::async(std::launch::async, makeEntries, half, entries.size());
-    makeEntries(0, half);
-    secondHalf.get();
+        // A file under its final name is a whole download (the fetcher
+        // renames it only at its end), so a page without "</html>" is whole
+        // too and has its entry.
+        const std::string local = localPathOfLine(folder, line);
+        CHtmlFile page;
+        if (local.empty() || page.Load(local) != 0) {
+            return;
+        }
+        entries[i] = std::string(ENTRY_START) + "<param name=\"Name\" value=\"" +
+                     PageEntryName(page, local, ansiCodePage) + "\">\n" +
+                     "<param name=\"Local\" value=\"" + local + "\"></OBJECT>";
+    });
     std::string text(INDEX_HEADER);
     for (const std::string& entry : entries) {
         text += entry;

@@ -3,13 +3,10 @@
 #include "book/chm/huffman_code.h"
 #include "book/chm/lzx_format.h"
 #include "book/chm/lzx_tree_writer.h"
+#include "platform/parallel_indices.h"
 
 #include <algorithm>
-#include <atomic>
-#include <functional>
 #include <span>
-#include <system_error>
-#include <thread>
 
 namespace lumetta {
 namespace {
@@ -143,27 +140,14 @@ void LzxCompressor::codePending(bool final) {
         std::vector<uint64_t> frameOffsets;
     };
     std::vector<Coded> coded(count);
-    std::atomic<std::size_t> next{0};
-    auto work = [&](IntervalCoder& coder) {
-        for (std::size_t i = next++; i < count; i = next++) {
-            const std::size_t start = i * intervalBytes_;
-            const auto size = static_cast<uint32_t>(
-                std::min<std::size_t>(intervalBytes_, pending_.size() - start));
-            coder.code(pending_.data() + start, size, coded[i].bits, coded[i].frameOffsets);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < coders_.size() && t < count; ++t) {
-        try {
-            helpers.emplace_back(work, std::ref(*coders_[t]));
-        } catch (const std::system_error&) {
-            break; // fewer threads: the others take the rest
-        }
-    }
-    work(*coders_[0]);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    ForEachIndexOnThreads(count, static_cast<unsigned>(coders_.size()),
+                          [&](std::size_t i, unsigned thread) {
+                              const std::size_t start = i * intervalBytes_;
+                              const auto size = static_cast<uint32_t>(
+                                  std::min<std::size_t>(intervalBytes_, pending_.size() - start));
+                              coders_[thread]->code(pending_.data() + start, size, coded[i].bits,
+                                                    coded[i].frameOffsets);
+                          });
     for (Coded& one : coded) {
         const uint64_t base = out_.size();
         for (uint64_t offset : one.frameOffsets) {
