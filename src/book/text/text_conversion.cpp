@@ -1,5 +1,6 @@
 #include "book/text/text_conversion.h"
 
+#include "book/text/text_direct_render.h"
 #include "book/text/text_folder.h"
 #include "book/text/text_html_document.h"
 #include "book/text/text_markup_guard.h"
@@ -141,11 +142,15 @@ std::optional<std::string> textFilePath(std::string_view pagePath, std::string t
     return path;
 }
 
-// The title and text of the page: parsed and rendered when the markup guard
-// lets the page through and the parse ends within its budget, otherwise read
-// by the plain extraction. Nothing for a parsed page without a body (a
+// The title and text of the page: rendered straight from the markup when its
+// tree needs none of the parser's repairs, else parsed and rendered when the
+// markup guard lets the page through and the parse ends within its budget,
+// otherwise read by the plain extraction. Nothing for a parsed page without a body (a
 // frameset page).
 std::optional<PageText> pageText(const std::string& html) {
+    if (std::optional<DirectText> direct = DirectPageText(html)) {
+        return PageText{std::move(direct->title), std::move(direct->text)};
+    }
     if (const std::optional<std::string> guarded = GuardMarkup(html)) {
         const TextHtmlDocument document(*guarded, ParseBudgetForPage(guarded->size()));
         if (document.parsed()) {

@@ -8,10 +8,8 @@
 #include <vector>
 
 namespace lumetta {
-namespace {
 
-// `text` without ASCII white space at its ends, each inner run of it one blank.
-std::string strippedAndCollapsed(std::string_view text) {
+std::string CollapsedTitle(std::string_view text) {
     std::string result;
     bool blankPending = false;
     for (char c : text) {
@@ -27,8 +25,6 @@ std::string strippedAndCollapsed(std::string_view text) {
     }
     return result;
 }
-
-} // namespace
 
 ParseBudget ParseBudgetForPage(std::size_t pageBytes) {
     ParseBudget budget;
@@ -176,7 +172,7 @@ std::string TextHtmlDocument::title() const {
                         text += ParsedNodeText(child->v.text.text);
                     }
                 }
-                return strippedAndCollapsed(text);
+                return CollapsedTitle(text);
             }
             children = &element.children;
         }

@@ -54,6 +54,10 @@ ParseBudget ParseBudgetForPage(std::size_t pageBytes);
 // reference beyond U+10FFFF.
 std::string ParsedNodeText(std::string_view text);
 
+// `text` without ASCII white space at its ends and each inner run of it one
+// blank: a document title as a title element's text gives it.
+std::string CollapsedTitle(std::string_view text);
+
 class TextHtmlDocument {
 public:
     // Parses `utf8Html` within `budget`; invalid UTF-8 reads as U+FFFD.
@@ -75,8 +79,7 @@ public:
     const GumboInternalNode* body() const;
 
     // The document title: the text of the first title element of the HTML
-    // namespace in tree order, with ASCII white space stripped from both
-    // ends and each inner run of it made one blank. "" when there is none.
+    // namespace in tree order (CollapsedTitle). "" when there is none.
     std::string title() const;
 
 private:

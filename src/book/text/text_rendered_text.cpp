@@ -14,19 +14,8 @@
 namespace lumetta {
 namespace {
 
-constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-
-// How an element takes part in the rendered text.
-enum class Layout {
-    Hidden,    // left out with all it holds
-    Inline,    // its text runs on with the text around it
-    Block,     // on lines of its own
-    Paragraph, // on lines of its own, a blank line before and after
-    Table,     // a block whose rows are counted
-    Row,       // a line of the table; rows are separated by a line break
-    Cell,      // a cell of a row; cells are separated by a tab
-    LineBreak, // br
-};
+using Layout = RenderedTextWriter::Layout;
+constexpr std::size_t NONE = RenderedTextWriter::NONE;
 
 Layout svgLayout(GumboTag tag) {
     switch (tag) {
@@ -40,19 +29,19 @@ Layout svgLayout(GumboTag tag) {
     }
 }
 
-Layout layoutOf(const GumboElement& element, const InlineStyle& style) {
+Layout layoutOf(const ElementFacts& element, const InlineStyle& style) {
     if (style.displayed == false) {
         return Layout::Hidden;
     }
     // The hidden attribute hides through the browser's own style, which an
     // inline display value overrides.
-    if (gumbo_get_attribute(&element.attributes, "hidden") != nullptr && !style.displayed) {
+    if (element.hidden && !style.displayed) {
         return Layout::Hidden;
     }
-    if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+    if (element.ns == GUMBO_NAMESPACE_SVG) {
         return svgLayout(element.tag);
     }
-    if (element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+    if (element.ns != GUMBO_NAMESPACE_HTML) {
         return Layout::Inline;
     }
     switch (element.tag) {
@@ -147,8 +136,8 @@ Layout layoutOf(const GumboElement& element, const InlineStyle& style) {
 
 // How the browser's own style lays out the white space of an element's
 // text, when it sets it.
-std::optional<WhiteSpace> defaultWhiteSpace(const GumboElement& element) {
-    if (element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+std::optional<WhiteSpace> defaultWhiteSpace(const ElementFacts& element) {
+    if (element.ns != GUMBO_NAMESPACE_HTML) {
         return std::nullopt;
     }
     switch (element.tag) {
@@ -163,44 +152,34 @@ std::optional<WhiteSpace> defaultWhiteSpace(const GumboElement& element) {
     }
 }
 
-InlineStyle inlineStyleOf(const GumboElement& element) {
-    const GumboAttribute* style = gumbo_get_attribute(&element.attributes, "style");
-    return style != nullptr ? ParseInlineStyle(style->value) : InlineStyle{};
-}
-
 // A details element without the open attribute shows only its first
 // summary.
-bool isClosedDetails(const GumboElement& element) {
-    return element.tag == GUMBO_TAG_DETAILS && element.tag_namespace == GUMBO_NAMESPACE_HTML &&
-           gumbo_get_attribute(&element.attributes, "open") == nullptr;
+bool isClosedDetails(const ElementFacts& element) {
+    return element.tag == GUMBO_TAG_DETAILS && element.ns == GUMBO_NAMESPACE_HTML && !element.open;
 }
 
-bool isSummary(const GumboNode* node) {
-    return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_SUMMARY &&
-           node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+bool isSummary(const ElementFacts& element) {
+    return element.tag == GUMBO_TAG_SUMMARY && element.ns == GUMBO_NAMESPACE_HTML;
 }
 
-// One open element of the walk.
-struct Frame {
-    const GumboNode* node;
-    unsigned nextChild;
-    Layout layout;
-    bool visible;          // its text is shown (visibility)
-    WhiteSpace whiteSpace; // how its text's white space is shown
-    bool closedDetails;    // a closed details element: only its first summary shows
-    bool summaryTaken;     // that summary has been walked
-    std::size_t table;     // stack index of the nearest open table, or NONE
-    std::size_t row;       // stack index of the nearest open row of that table, or NONE
-    unsigned partsSeen;    // a table: rows entered; a row: cells entered
-};
+ElementFacts factsOf(const GumboElement& element) {
+    const GumboAttribute* style = gumbo_get_attribute(&element.attributes, "style");
+    return ElementFacts{element.tag, element.tag_namespace,
+                        gumbo_get_attribute(&element.attributes, "hidden") != nullptr,
+                        gumbo_get_attribute(&element.attributes, "open") != nullptr,
+                        style != nullptr ? std::string_view(style->value) : std::string_view()};
+}
 
-// The frame of `node`, an element inside `parent` (null for the element the
-// walk starts at).
-Frame frameOf(const GumboNode* node, const Frame* parent) {
-    const GumboElement& element = node->v.element;
-    const InlineStyle style = inlineStyleOf(element);
-    Frame frame{node, 0, layoutOf(element, style), true, WhiteSpace::Collapse, false, false, NONE,
-                NONE, 0};
+} // namespace
+
+RenderedTextWriter::Frame RenderedTextWriter::frameOf(const ElementFacts& element,
+                                                      const Frame* parent) {
+    const InlineStyle style =
+        element.style.empty() ? InlineStyle{} : ParseInlineStyle(element.style);
+    Frame frame;
+    frame.layout = layoutOf(element, style);
+    frame.shown = true;
+    frame.entered = true;
     if (parent != nullptr) {
         frame.visible = parent->visible;
         frame.whiteSpace = parent->whiteSpace;
@@ -214,122 +193,153 @@ Frame frameOf(const GumboNode* node, const Frame* parent) {
     return frame;
 }
 
-void enter(Frame& frame, std::vector<Frame>& stack, TextBuilder& text) {
-    const std::size_t index = stack.size();
+void RenderedTextWriter::enter(Frame& frame) {
+    const std::size_t index = stack_.size();
     switch (frame.layout) {
     case Layout::Block:
-        text.requireLineBreaks(1);
+        text_.requireLineBreaks(1);
         break;
     case Layout::Paragraph:
-        text.requireLineBreaks(2);
+        text_.requireLineBreaks(2);
         break;
     case Layout::Table:
-        text.requireLineBreaks(1);
+        text_.requireLineBreaks(1);
         frame.table = index;
         frame.row = NONE;
         break;
     case Layout::Row:
-        if (frame.table != NONE && stack[frame.table].partsSeen++ > 0) {
-            text.addBreak('\n');
+        if (frame.table != NONE && stack_[frame.table].partsSeen++ > 0) {
+            text_.addBreak('\n');
         }
-        text.lineEdge();
+        text_.lineEdge();
         frame.row = index;
         break;
     case Layout::Cell:
-        if (frame.row != NONE && stack[frame.row].partsSeen++ > 0) {
-            text.addBreak('\t');
+        if (frame.row != NONE && stack_[frame.row].partsSeen++ > 0) {
+            text_.addBreak('\t');
         }
-        text.lineEdge();
+        text_.lineEdge();
+        break;
+    case Layout::LineBreak:
+        text_.addBreak('\n');
+        frame.shown = false; // a br holds nothing
         break;
     default:
         break;
     }
 }
 
-void leave(const Frame& frame, TextBuilder& text) {
+void RenderedTextWriter::leave(const Frame& frame) {
+    if (!frame.entered) {
+        return;
+    }
     switch (frame.layout) {
     case Layout::Block:
     case Layout::Table:
-        text.requireLineBreaks(1);
+        text_.requireLineBreaks(1);
         break;
     case Layout::Paragraph:
-        text.requireLineBreaks(2);
+        text_.requireLineBreaks(2);
         break;
     case Layout::Row:
     case Layout::Cell:
-        text.lineEdge();
+        text_.lineEdge();
         break;
     default:
         break;
     }
 }
 
-// Whether the walk goes into `child` of the element of `parent`: in a
-// closed details element only the first summary is shown, and that is
-// noted in `parent`.
-bool shownInParent(Frame& parent, const GumboNode* child) {
-    if (!parent.closedDetails) {
-        return true;
+bool RenderedTextWriter::open(const ElementFacts& element) {
+    Frame* parent = stack_.empty() ? nullptr : &stack_.back();
+    // In a closed details element only the first summary is shown, and that
+    // is noted in its frame.
+    bool shown = parent == nullptr || parent->shown;
+    if (shown && parent != nullptr && parent->closedDetails) {
+        shown = !parent->summaryTaken && isSummary(element);
+        parent->summaryTaken = parent->summaryTaken || shown;
     }
-    if (parent.summaryTaken || !isSummary(child)) {
+    Frame frame = shown ? frameOf(element, parent) : Frame{};
+    if (!shown || frame.layout == Layout::Hidden) {
+        frame.shown = false;
+        frame.entered = false;
+        stack_.push_back(frame);
         return false;
     }
-    parent.summaryTaken = true;
-    return true;
+    enter(frame);
+    stack_.push_back(frame);
+    return frame.shown;
 }
 
-} // namespace
+void RenderedTextWriter::close() {
+    if (stack_.empty()) {
+        return;
+    }
+    const Frame frame = stack_.back();
+    stack_.pop_back();
+    leave(frame);
+}
+
+void RenderedTextWriter::text(std::string_view text) {
+    if (stack_.empty()) {
+        return;
+    }
+    const Frame& top = stack_.back();
+    if (top.shown && top.visible && !top.closedDetails) {
+        text_.addText(text, top.whiteSpace);
+    }
+}
+
+std::string RenderedTextWriter::take() {
+    while (!stack_.empty()) {
+        close();
+    }
+    return text_.take();
+}
 
 std::string RenderedText(const GumboNode* element) {
     if (element == nullptr || element->type != GUMBO_NODE_ELEMENT) {
         return {};
     }
-    TextBuilder text;
-    std::vector<Frame> stack;
-    Frame root = frameOf(element, nullptr);
-    if (root.layout == Layout::Hidden) {
-        return {};
+    // One entry per open element: its node and the next child to walk.
+    struct Open {
+        const GumboNode* node;
+        unsigned nextChild;
+    };
+    RenderedTextWriter writer;
+    std::vector<Open> stack;
+    if (writer.open(factsOf(element->v.element))) {
+        stack.push_back({element, 0});
     }
-    enter(root, stack, text);
-    stack.push_back(root);
     while (!stack.empty()) {
-        Frame& top = stack.back();
+        Open& top = stack.back();
         const GumboVector& children = top.node->v.element.children;
         if (top.nextChild >= children.length) {
-            leave(top, text);
+            writer.close();
             stack.pop_back();
             continue;
         }
         const auto* child = static_cast<const GumboNode*>(children.data[top.nextChild++]);
-        if (!shownInParent(top, child)) {
-            continue;
-        }
         switch (child->type) {
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA:
-            if (top.visible) {
-                text.addText(ParsedNodeText(child->v.text.text), top.whiteSpace);
+            writer.text(ParsedNodeText(child->v.text.text));
+            break;
+        case GUMBO_NODE_ELEMENT:
+            // What a shown element holds is walked; a hidden one is closed
+            // at once.
+            if (writer.open(factsOf(child->v.element))) {
+                stack.push_back({child, 0}); // `top` is not used after this
+            } else {
+                writer.close();
             }
             break;
-        case GUMBO_NODE_ELEMENT: {
-            Frame frame = frameOf(child, &top);
-            if (frame.layout == Layout::Hidden) {
-                break;
-            }
-            if (frame.layout == Layout::LineBreak) {
-                text.addBreak('\n');
-                break;
-            }
-            enter(frame, stack, text);
-            stack.push_back(frame); // `top` is not used after this
-            break;
-        }
         default:
             break; // comments, template contents, the document
         }
     }
-    return text.take();
+    return writer.take();
 }
 
 } // namespace lumetta

@@ -1,18 +1,27 @@
 #include "book/text/text_rendered_text.h"
 
+#include "book/text/text_direct_render.h"
 #include "book/text/text_html_document.h"
 #include "html/charset_decoding.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace lumetta {
 namespace {
 
+// The rendered text of the page's tree; where the page can be read without
+// the tree, that reading must give the same text and title.
 std::string rendered(std::string_view html) {
     const TextHtmlDocument document(html);
-    return RenderedText(document.body());
+    std::string text = RenderedText(document.body());
+    if (const std::optional<DirectText> direct = DirectPageText(html)) {
+        EXPECT_EQ(direct->text, text) << "read directly: " << html;
+        EXPECT_EQ(direct->title, document.title()) << "read directly: " << html;
+    }
+    return text;
 }
 
 struct RenderCase {

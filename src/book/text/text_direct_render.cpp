@@ -1,0 +1,1630 @@
+#include "book/text/text_direct_render.h"
+
+#include "book/text/text_character_references.h"
+#include "book/text/text_html_document.h"
+#include "book/text/text_markup_guard.h"
+#include "book/text/text_rendered_text.h"
+#include "html/charset_decoding.h"
+#include "html/text_utils.h"
+
+#include <cstring>
+#include <gumbo.h>
+#include <vector>
+
+namespace lumetta {
+namespace {
+
+// Thrown to stop reading: the page needs the parser's tree.
+struct NeedsTree {};
+
+[[noreturn]] void needsTree() {
+    throw NeedsTree{};
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f';
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiAlnum(char c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
+bool allSpace(std::string_view text) {
+    for (char c : text) {
+        if (!isSpace(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr ByteSet TEXT_STOPS("<&");
+constexpr ByteSet TAG_NAME_STOPS(" \t\n\f/>");
+constexpr ByteSet ATTRIBUTE_NAME_STOPS(" \t\n\f/>=");
+constexpr ByteSet UNQUOTED_VALUE_STOPS(" \t\n\f>");
+
+// Named references whose name without ";" is also a reference (in upper
+// case; the lower-case ones the decoder knows): what follows them decides.
+constexpr std::string_view UPPER_CASE_LEGACY_NAMES[] = {"AMP", "COPY", "GT", "LT", "QUOT", "REG"};
+
+// Decodes the character reference at the start of `text` (at its "&") into
+// `out` as the parser does in text; returns the bytes it took. Only forms
+// every parser reads alike are decoded here: "&name;" for the names the
+// decoder knows, and "&#...;" numbers of ordinary characters. A lone "&"
+// and "&" before something that starts no reference stay as they are.
+std::size_t decodeReference(std::string_view text, std::string& out) {
+    if (text.size() < 2) {
+        out += '&';
+        return 1;
+    }
+    if (text[1] == '#') {
+        std::size_t i = 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        i += hex ? 1 : 0;
+        const std::size_t digitsStart = i;
+        char32_t value = 0;
+        while (i < text.size() && i - digitsStart < 8) {
+            const char c = text[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (hex && c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (hex && c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            }
+            if (digit < 0) {
+                break;
+            }
+            value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+            ++i;
+        }
+        if (i == digitsStart) {
+            out.append(text.substr(0, i)); // "&#" or "&#x" with no digits: kept as text
+            return i;
+        }
+        // Missing ";", very long numbers, and the numbers the parser maps to
+        // other characters or flags (0, controls, windows-1252 bytes,
+        // surrogates, noncharacters, past U+10FFFF) are left to the parser.
+        if (i >= text.size() || text[i] != ';' || value == 0 || value > 0x10FFFF ||
+            (value < 0x20 && value != '\t' && value != '\n' && value != '\f') ||
+            (value >= 0x7F && value <= 0x9F) || (value >= 0xD800 && value <= 0xDFFF) ||
+            (value >= 0xFDD0 && value <= 0xFDEF) || (value & 0xFFFE) == 0xFFFE) {
+            needsTree();
+        }
+        AppendUtf8(out, value);
+        return i + 1;
+    }
+    std::size_t nameEnd = 1;
+    while (nameEnd < text.size() && isAsciiAlnum(text[nameEnd])) {
+        ++nameEnd;
+    }
+    if (nameEnd == 1) {
+        out += '&'; // "&" before a blank, "<", "&" or another sign
+        return 1;
+    }
+    const std::string_view name = text.substr(1, nameEnd - 1);
+    const std::size_t before = out.size();
+    const std::size_t taken = DecodeCharacterReference(text, out);
+    if (nameEnd < text.size() && text[nameEnd] == ';' && taken == nameEnd + 1 && name != "lang" &&
+        name != "rang") { // HTML 4 and the parser's table differ on these two
+        return taken;
+    }
+    out.resize(before);
+    for (std::string_view legacy : UPPER_CASE_LEGACY_NAMES) {
+        if (name.starts_with(legacy)) {
+            needsTree();
+        }
+    }
+    if (taken != 0) {
+        needsTree(); // a name without ";", or one this decoder reads differently
+    }
+    // No name the decoder knows starts here. Names it does not know (the
+    // ones HTML added later) need the parser's table.
+    if (nameEnd < text.size() && text[nameEnd] == ';') {
+        needsTree();
+    }
+    out += '&';
+    return 1;
+}
+
+// `text` with its character references decoded (the raw text of a title or
+// a textarea).
+std::string decodedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t amp = text.find('&', pos);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(pos));
+            break;
+        }
+        out.append(text.substr(pos, amp - pos));
+        pos = amp + decodeReference(text.substr(amp), out);
+    }
+    return out;
+}
+
+bool isFormatting(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_A:
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_BIG:
+    case GUMBO_TAG_CODE:
+    case GUMBO_TAG_EM:
+    case GUMBO_TAG_FONT:
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_NOBR:
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_STRIKE:
+    case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_TT:
+    case GUMBO_TAG_U:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The elements the parser treats as "special": an end tag of another name
+// does not close them, nor anything outside them.
+bool isSpecial(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_APPLET:
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_BODY:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_BUTTON:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_COLGROUP:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_DIR:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_FRAMESET:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_HTML:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_ISINDEX:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_LISTING:
+    case GUMBO_TAG_MARQUEE:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_MENUITEM:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_TBODY:
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_TFOOT:
+    case GUMBO_TAG_TH:
+    case GUMBO_TAG_THEAD:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_WBR:
+    case GUMBO_TAG_XMP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Start tags that close an open p (in button scope) before they open.
+bool closesParagraph(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_DIR:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_UL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isHeading(GumboTag tag) {
+    return tag == GUMBO_TAG_H1 || tag == GUMBO_TAG_H2 || tag == GUMBO_TAG_H3 ||
+           tag == GUMBO_TAG_H4 || tag == GUMBO_TAG_H5 || tag == GUMBO_TAG_H6;
+}
+
+// Elements that hold no content and take no end tag.
+bool isVoid(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_WBR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTableSection(GumboTag tag) {
+    return tag == GUMBO_TAG_TBODY || tag == GUMBO_TAG_THEAD || tag == GUMBO_TAG_TFOOT;
+}
+
+bool isCell(GumboTag tag) {
+    return tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH;
+}
+
+// Start tags of table parts that end a cell or a caption.
+bool isTablePartStart(GumboTag tag) {
+    return tag == GUMBO_TAG_CAPTION || tag == GUMBO_TAG_COL || tag == GUMBO_TAG_COLGROUP ||
+           isTableSection(tag) || isCell(tag) || tag == GUMBO_TAG_TR;
+}
+
+enum class Scope { Default, ListItem, Button, Table };
+
+bool endsScope(GumboTag tag, Scope scope) {
+    switch (scope) {
+    case Scope::Table:
+        return tag == GUMBO_TAG_HTML || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TEMPLATE;
+    case Scope::ListItem:
+        if (tag == GUMBO_TAG_OL || tag == GUMBO_TAG_UL) {
+            return true;
+        }
+        break;
+    case Scope::Button:
+        if (tag == GUMBO_TAG_BUTTON) {
+            return true;
+        }
+        break;
+    case Scope::Default:
+        break;
+    }
+    switch (tag) {
+    case GUMBO_TAG_APPLET:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_HTML:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH:
+    case GUMBO_TAG_MARQUEE:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_TEMPLATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class Mode {
+    BeforeHtml,
+    BeforeHead,
+    InHead,
+    AfterHead,
+    InBody,
+    InTable,
+    InTableBody,
+    InRow,
+    InCell,
+    InCaption,
+    InColumnGroup,
+    InSelect,
+};
+
+struct Tag {
+    bool end = false;
+    GumboTag id = GUMBO_TAG_UNKNOWN;
+    std::string name; // lower case
+    std::size_t attributes = 0;
+    bool hidden = false;
+    bool open = false;
+    bool hasStyle = false;
+    std::string style;
+
+    ElementFacts facts() const {
+        ElementFacts facts;
+        facts.tag = id;
+        facts.hidden = hidden;
+        facts.open = open;
+        facts.style = style;
+        return facts;
+    }
+};
+
+// An element the markup implies, or one of a tag without attributes.
+ElementFacts attributeless(GumboTag tag) {
+    ElementFacts facts;
+    facts.tag = tag;
+    return facts;
+}
+
+struct OpenElement {
+    GumboTag tag;
+    std::string name; // for elements the parser does not know by name
+};
+
+class DirectReader {
+public:
+    explicit DirectReader(std::string_view html) : in_(html) {}
+
+    DirectText read() {
+        while (pos_ < in_.size()) {
+            const char c = in_[pos_];
+            if (c == '<') {
+                markup();
+            } else if (c == '&') {
+                pos_ += decodeReference(in_.substr(pos_), pending_);
+            } else {
+                std::size_t end = TEXT_STOPS.findIn(in_, pos_);
+                end = end == std::string_view::npos ? in_.size() : end;
+                pending_.append(in_.substr(pos_, end - pos_));
+                pos_ = end;
+            }
+        }
+        flush();
+        if (!bodyOpen_) {
+            openBody(attributeless(GUMBO_TAG_BODY));
+        }
+        return DirectText{title_.value_or(std::string()), writer_.take()};
+    }
+
+private:
+    // ---- Tokens -----------------------------------------------------------
+
+    // At "<": a tag, a comment, a doctype, or a "<" of the text.
+    void markup() {
+        const std::size_t next = pos_ + 1;
+        const char c = next < in_.size() ? in_[next] : '\0';
+        if (c == '!') {
+            token();
+            declaration();
+        } else if (c == '/') {
+            endTagOpen();
+        } else if (c == '?') {
+            token();
+            bogusComment(next);
+        } else if (isAsciiLetter(c)) {
+            token();
+            Tag tag = readTag(next, false);
+            process(tag);
+        } else {
+            pending_ += '<';
+            ++pos_;
+        }
+    }
+
+    // Before a token that is not text: the text read so far is inserted.
+    void token() {
+        flush();
+        skipNewline_ = false;
+    }
+
+    void declaration() {
+        const std::string_view rest = in_.substr(pos_);
+        if (rest.starts_with("<!--")) {
+            comment();
+        } else if (startsWithNoCase(rest, "<!doctype")) {
+            const std::size_t end = in_.find('>', pos_);
+            pos_ = end == std::string_view::npos ? in_.size() : end + 1;
+        } else {
+            bogusComment(pos_ + 2);
+        }
+    }
+
+    // A comment from "<!--": it ends at "-->" (after any number of dashes)
+    // or "--!>"; "<!-->" and "<!--->" are whole comments.
+    void comment() {
+        std::size_t p = pos_ + 4;
+        if (in_.substr(p).starts_with(">")) {
+            pos_ = p + 1;
+            return;
+        }
+        if (in_.substr(p).starts_with("->")) {
+            pos_ = p + 2;
+            return;
+        }
+        while (true) {
+            const std::size_t dashes = in_.find("--", p);
+            if (dashes == std::string_view::npos) {
+                pos_ = in_.size();
+                return;
+            }
+            std::size_t r = dashes + 2;
+            while (r < in_.size() && in_[r] == '-') {
+                ++r;
+            }
+            if (r < in_.size() && in_[r] == '>') {
+                pos_ = r + 1;
+                return;
+            }
+            if (r + 1 < in_.size() && in_[r] == '!' && in_[r + 1] == '>') {
+                pos_ = r + 2;
+                return;
+            }
+            p = dashes + 1;
+        }
+    }
+
+    void bogusComment(std::size_t from) {
+        const std::size_t end = in_.find('>', from);
+        pos_ = end == std::string_view::npos ? in_.size() : end + 1;
+    }
+
+    void endTagOpen() {
+        const std::size_t next = pos_ + 2;
+        if (next >= in_.size()) {
+            pending_ += "</";
+            pos_ = in_.size();
+            return;
+        }
+        token();
+        if (in_[next] == '>') {
+            pos_ = next + 1; // "</>" is dropped
+        } else if (isAsciiLetter(in_[next])) {
+            Tag tag = readTag(next, true);
+            process(tag);
+        } else {
+            bogusComment(next);
+        }
+    }
+
+    // Reads the tag whose name starts at `from`; pos_ ends after its ">".
+    Tag readTag(std::size_t from, bool end) {
+        Tag tag;
+        tag.end = end;
+        std::size_t p = TAG_NAME_STOPS.findIn(in_, from);
+        if (p == std::string_view::npos) {
+            needsTree(); // a tag the page ends in
+        }
+        tag.name = asciiLowered(in_.substr(from, p - from));
+        tag.id = gumbo_tagn_enum(tag.name.data(), static_cast<unsigned>(tag.name.size()));
+        while (true) {
+            while (p < in_.size() && isSpace(in_[p])) {
+                ++p;
+            }
+            if (p >= in_.size()) {
+                needsTree();
+            }
+            if (in_[p] == '>') {
+                pos_ = p + 1;
+                return tag;
+            }
+            if (in_[p] == '/') {
+                ++p; // "/>" ends the tag (self-closing is ignored on HTML elements)
+                continue;
+            }
+            // An attribute name; a "=" may start one.
+            std::size_t nameEnd = ATTRIBUTE_NAME_STOPS.findIn(in_, p + 1);
+            if (nameEnd == std::string_view::npos) {
+                needsTree();
+            }
+            const std::string name = asciiLowered(in_.substr(p, nameEnd - p));
+            p = nameEnd;
+            while (p < in_.size() && isSpace(in_[p])) {
+                ++p;
+            }
+            std::string_view value;
+            if (p < in_.size() && in_[p] == '=') {
+                ++p;
+                while (p < in_.size() && isSpace(in_[p])) {
+                    ++p;
+                }
+                if (p >= in_.size()) {
+                    needsTree();
+                }
+                if (in_[p] == '"' || in_[p] == '\'') {
+                    const std::size_t close = in_.find(in_[p], p + 1);
+                    if (close == std::string_view::npos) {
+                        needsTree();
+                    }
+                    value = in_.substr(p + 1, close - p - 1);
+                    p = close + 1;
+                } else if (in_[p] != '>') {
+                    const std::size_t valueEnd = UNQUOTED_VALUE_STOPS.findIn(in_, p);
+                    if (valueEnd == std::string_view::npos) {
+                        needsTree();
+                    }
+                    value = in_.substr(p, valueEnd - p);
+                    p = valueEnd;
+                }
+            }
+            addAttribute(tag, name, value);
+        }
+    }
+
+    void addAttribute(Tag& tag, std::string_view name, std::string_view value) {
+        if (++tag.attributes > MAX_TEXT_TAG_ATTRIBUTES) {
+            needsTree(); // the markup guard drops attributes past its cap
+        }
+        if (name == "hidden") {
+            tag.hidden = true;
+        } else if (name == "open") {
+            tag.open = true;
+        } else if (name == "style" && !tag.hasStyle) { // the first of a name counts
+            if (value.find('&') != std::string_view::npos) {
+                needsTree();
+            }
+            tag.hasStyle = true;
+            tag.style = std::string(value);
+        }
+    }
+
+    // The raw text of the element `name` just opened, up to its end tag
+    // ("</name" before a blank, "/" or ">"), which is read and dropped; the
+    // rest of the page when it has none.
+    std::string_view rawText(std::string_view name, bool script) {
+        std::size_t p = pos_;
+        while (true) {
+            const std::size_t lt = in_.find("</", p);
+            if (lt == std::string_view::npos) {
+                const std::string_view text = in_.substr(pos_);
+                pos_ = in_.size();
+                return text;
+            }
+            const std::size_t after = lt + 2 + name.size();
+            if (after < in_.size() && startsWithNoCase(in_.substr(lt + 2), name) &&
+                (isSpace(in_[after]) || in_[after] == '/' || in_[after] == '>')) {
+                const std::string_view text = in_.substr(pos_, lt - pos_);
+                // A script that opens a comment and a script inside it keeps
+                // reading past such an end tag.
+                if (script) {
+                    const std::size_t open = text.find("<!--");
+                    if (open != std::string_view::npos &&
+                        findNoCase(text, "<script", open) != std::string_view::npos) {
+                        needsTree();
+                    }
+                }
+                readTag(lt + 2, true);
+                return text;
+            }
+            p = lt + 2;
+        }
+    }
+
+    // ---- Text -------------------------------------------------------------
+
+    void flush() {
+        if (pending_.empty()) {
+            return;
+        }
+        std::string_view text = pending_;
+        if (skipNewline_ && text.front() == '\n') {
+            text.remove_prefix(1);
+        }
+        skipNewline_ = false;
+        insertText(text);
+        pending_.clear();
+    }
+
+    void insertText(std::string_view text) {
+        switch (mode_) {
+        case Mode::BeforeHtml:
+        case Mode::BeforeHead:
+        case Mode::InHead:
+        case Mode::AfterHead: {
+            // Leading white space goes to the head; the rest starts the body.
+            std::size_t start = 0;
+            while (start < text.size() && isSpace(text[start])) {
+                ++start;
+            }
+            if (start == text.size()) {
+                return;
+            }
+            openBody(attributeless(GUMBO_TAG_BODY));
+            writer_.text(text.substr(start));
+            return;
+        }
+        case Mode::InBody:
+        case Mode::InCell:
+        case Mode::InCaption:
+            writer_.text(text);
+            return;
+        case Mode::InTable:
+        case Mode::InTableBody:
+        case Mode::InRow:
+        case Mode::InColumnGroup:
+            if (!allSpace(text)) {
+                needsTree(); // moved out in front of the table
+            }
+            writer_.text(text);
+            return;
+        case Mode::InSelect:
+            return; // nothing of a select is shown
+        }
+    }
+
+    // ---- The stack of open elements -----------------------------------------
+
+    void openBody(const ElementFacts& facts) {
+        writer_.open(facts);
+        stack_.push_back({GUMBO_TAG_BODY, {}});
+        bodyOpen_ = true;
+        mode_ = Mode::InBody;
+    }
+
+    GumboTag current() const { return stack_.back().tag; }
+
+    void push(const Tag& tag) {
+        if (stack_.size() >= MAX_TEXT_NESTING - 2) {
+            needsTree(); // the markup guard drops tags nested this deep
+        }
+        writer_.open(tag.facts());
+        stack_.push_back({tag.id, tag.id == GUMBO_TAG_UNKNOWN ? tag.name : std::string()});
+    }
+
+    void pushImplied(GumboTag id) {
+        Tag tag;
+        tag.id = id;
+        push(tag);
+    }
+
+    // An element opened and closed at once.
+    void insertEmpty(const ElementFacts& facts) {
+        writer_.open(facts);
+        writer_.close();
+    }
+
+    // Pops the current element. A formatting element closed by anything but
+    // its own end tag (or the end of its cell) would be re-opened by the
+    // parser at the next text.
+    void pop(bool formattingMayClose = false) {
+        if (stack_.size() <= 1) {
+            needsTree(); // never pops the body
+        }
+        if (!formattingMayClose && isFormatting(current())) {
+            needsTree();
+        }
+        writer_.close();
+        stack_.pop_back();
+    }
+
+    bool inScope(GumboTag tag, Scope scope) const {
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            if (stack_[i].tag == tag) {
+                return true;
+            }
+            if (endsScope(stack_[i].tag, scope)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // Pops elements up to and including the nearest `tag`.
+    void popUntil(GumboTag tag, bool formattingMayClose = false) {
+        while (current() != tag) {
+            pop(formattingMayClose);
+        }
+        pop(formattingMayClose || isFormatting(tag));
+    }
+
+    void closeParagraph() {
+        if (inScope(GUMBO_TAG_P, Scope::Button)) {
+            popUntil(GUMBO_TAG_P);
+        }
+    }
+
+    // Index of the nearest open td, th or caption (where the parser's list
+    // of formatting elements starts a level of its own), or 0.
+    std::size_t lastMarker() const {
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            if (isCell(stack_[i].tag) || stack_[i].tag == GUMBO_TAG_CAPTION) {
+                return i;
+            }
+        }
+        return 0;
+    }
+
+    std::size_t openSinceMarker(GumboTag tag) const {
+        std::size_t count = 0;
+        for (std::size_t i = lastMarker(); i < stack_.size(); ++i) {
+            count += stack_[i].tag == tag ? 1 : 0;
+        }
+        return count;
+    }
+
+    bool sameElement(const OpenElement& open, const Tag& tag) const {
+        return open.tag == tag.id && (tag.id != GUMBO_TAG_UNKNOWN || open.name == tag.name);
+    }
+
+    void resetMode() {
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            switch (stack_[i].tag) {
+            case GUMBO_TAG_TD:
+            case GUMBO_TAG_TH:
+                mode_ = Mode::InCell;
+                return;
+            case GUMBO_TAG_TR:
+                mode_ = Mode::InRow;
+                return;
+            case GUMBO_TAG_TBODY:
+            case GUMBO_TAG_THEAD:
+            case GUMBO_TAG_TFOOT:
+                mode_ = Mode::InTableBody;
+                return;
+            case GUMBO_TAG_CAPTION:
+                mode_ = Mode::InCaption;
+                return;
+            case GUMBO_TAG_COLGROUP:
+                mode_ = Mode::InColumnGroup;
+                return;
+            case GUMBO_TAG_TABLE:
+                mode_ = Mode::InTable;
+                return;
+            default:
+                break;
+            }
+        }
+        mode_ = Mode::InBody;
+    }
+
+    // ---- Tree construction ----------------------------------------------
+
+    void process(Tag& tag) {
+        switch (mode_) {
+        case Mode::BeforeHtml:
+            beforeHtml(tag);
+            return;
+        case Mode::BeforeHead:
+            beforeHead(tag);
+            return;
+        case Mode::InHead:
+            inHead(tag);
+            return;
+        case Mode::AfterHead:
+            afterHead(tag);
+            return;
+        case Mode::InBody:
+            inBody(tag);
+            return;
+        case Mode::InTable:
+            inTable(tag);
+            return;
+        case Mode::InTableBody:
+            inTableBody(tag);
+            return;
+        case Mode::InRow:
+            inRow(tag);
+            return;
+        case Mode::InCell:
+            inCell(tag);
+            return;
+        case Mode::InCaption:
+            inCaption(tag);
+            return;
+        case Mode::InColumnGroup:
+            inColumnGroup(tag);
+            return;
+        case Mode::InSelect:
+            inSelect(tag);
+            return;
+        }
+    }
+
+    static bool endsHeadEarly(const Tag& tag) {
+        return tag.id == GUMBO_TAG_HEAD || tag.id == GUMBO_TAG_BODY || tag.id == GUMBO_TAG_HTML ||
+               tag.id == GUMBO_TAG_BR;
+    }
+
+    void beforeHtml(Tag& tag) {
+        if (tag.end && !endsHeadEarly(tag)) {
+            return;
+        }
+        mode_ = Mode::BeforeHead;
+        if (!tag.end && tag.id == GUMBO_TAG_HTML) {
+            return;
+        }
+        process(tag);
+    }
+
+    void beforeHead(Tag& tag) {
+        if (tag.end && !endsHeadEarly(tag)) {
+            return;
+        }
+        if (!tag.end && tag.id == GUMBO_TAG_HTML) {
+            return;
+        }
+        mode_ = Mode::InHead;
+        if (!tag.end && tag.id == GUMBO_TAG_HEAD) {
+            return;
+        }
+        process(tag);
+    }
+
+    // The elements of the head, wherever they come: nothing of them is
+    // shown; a title's text may name the page. True when `tag` was one.
+    bool headElement(const Tag& tag) {
+        switch (tag.id) {
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_BASEFONT:
+        case GUMBO_TAG_BGSOUND:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_META:
+            return true;
+        case GUMBO_TAG_TITLE: {
+            const std::string_view raw = rawText("title", false);
+            if (!title_) {
+                title_ = CollapsedTitle(decodedText(raw));
+            }
+            return true;
+        }
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_STYLE:
+            rawText(tag.name, false);
+            return true;
+        case GUMBO_TAG_SCRIPT:
+            rawText("script", true);
+            return true;
+        case GUMBO_TAG_TEMPLATE:
+            needsTree();
+        default:
+            return false;
+        }
+    }
+
+    void inHead(Tag& tag) {
+        if (!tag.end) {
+            if (tag.id == GUMBO_TAG_HTML || tag.id == GUMBO_TAG_HEAD || headElement(tag)) {
+                return;
+            }
+            if (tag.id == GUMBO_TAG_NOSCRIPT) {
+                needsTree();
+            }
+        } else if (tag.id == GUMBO_TAG_HEAD) {
+            mode_ = Mode::AfterHead;
+            return;
+        } else if (!endsHeadEarly(tag)) {
+            return;
+        }
+        mode_ = Mode::AfterHead;
+        process(tag);
+    }
+
+    void afterHead(Tag& tag) {
+        if (!tag.end) {
+            if (tag.id == GUMBO_TAG_HTML || tag.id == GUMBO_TAG_HEAD || headElement(tag)) {
+                return;
+            }
+            if (tag.id == GUMBO_TAG_BODY) {
+                openBody(tag.facts());
+                return;
+            }
+            if (tag.id == GUMBO_TAG_FRAMESET) {
+                needsTree();
+            }
+        } else if (!endsHeadEarly(tag) || tag.id == GUMBO_TAG_HEAD) {
+            return;
+        }
+        openBody(attributeless(GUMBO_TAG_BODY));
+        process(tag);
+    }
+
+    void inBody(Tag& tag) {
+        if (tag.end) {
+            endTagInBody(tag);
+        } else {
+            startTagInBody(tag);
+        }
+    }
+
+    void startTagInBody(Tag& tag) {
+        const GumboTag id = tag.id;
+        if (headElement(tag)) {
+            return;
+        }
+        if (closesParagraph(id)) {
+            closeParagraph();
+            push(tag);
+            return;
+        }
+        if (isHeading(id)) {
+            closeParagraph();
+            if (isHeading(current())) {
+                pop();
+            }
+            push(tag);
+            return;
+        }
+        if (isFormatting(id)) {
+            if ((id == GUMBO_TAG_A || id == GUMBO_TAG_NOBR) && openSinceMarker(id) > 0) {
+                closeOpenFormatting(id); // a link in a link ends the first
+            }
+            if (openSinceMarker(id) >= 3) {
+                needsTree(); // the parser's list keeps no more than three alike
+            }
+            push(tag);
+            return;
+        }
+        switch (id) {
+        case GUMBO_TAG_HTML:
+        case GUMBO_TAG_FRAME:
+        case GUMBO_TAG_HEAD:
+            return; // ignored in the body
+        case GUMBO_TAG_BODY:
+            if (tag.attributes > 0) {
+                needsTree(); // its attributes go to the body element
+            }
+            return;
+        case GUMBO_TAG_CAPTION:
+        case GUMBO_TAG_COL:
+        case GUMBO_TAG_COLGROUP:
+        case GUMBO_TAG_TBODY:
+        case GUMBO_TAG_TD:
+        case GUMBO_TAG_TFOOT:
+        case GUMBO_TAG_TH:
+        case GUMBO_TAG_THEAD:
+        case GUMBO_TAG_TR:
+            return; // table parts outside a table are ignored
+        default:
+            break;
+        }
+        if (isVoid(id)) {
+            if (id == GUMBO_TAG_HR) {
+                closeParagraph();
+            }
+            insertEmpty(tag.facts());
+            return;
+        }
+        switch (id) {
+        case GUMBO_TAG_PRE:
+        case GUMBO_TAG_LISTING:
+            closeParagraph();
+            push(tag);
+            skipNewline_ = true;
+            return;
+        case GUMBO_TAG_FORM:
+            if (formOpen_) {
+                return; // a form in a form is ignored
+            }
+            closeParagraph();
+            push(tag);
+            formOpen_ = true;
+            return;
+        case GUMBO_TAG_LI:
+        case GUMBO_TAG_DD:
+        case GUMBO_TAG_DT:
+            listItem(tag);
+            return;
+        case GUMBO_TAG_BUTTON:
+            if (inScope(GUMBO_TAG_BUTTON, Scope::Default)) {
+                needsTree();
+            }
+            push(tag);
+            return;
+        case GUMBO_TAG_TABLE:
+            // Whether a table closes an open p depends on the page's quirks
+            // mode.
+            if (inScope(GUMBO_TAG_P, Scope::Button)) {
+                needsTree();
+            }
+            push(tag);
+            mode_ = Mode::InTable;
+            return;
+        case GUMBO_TAG_TEXTAREA: {
+            push(tag);
+            const std::string text = decodedText(rawText("textarea", false));
+            writer_.text(std::string_view(text).substr(text.starts_with('\n') ? 1 : 0));
+            pop();
+            return;
+        }
+        case GUMBO_TAG_XMP:
+            closeParagraph();
+            push(tag);
+            writer_.text(rawText("xmp", false));
+            pop();
+            return;
+        case GUMBO_TAG_IFRAME:
+        case GUMBO_TAG_NOEMBED:
+            rawText(tag.name, false);
+            return;
+        case GUMBO_TAG_SELECT:
+            push(tag);
+            selectReturn_ = mode_;
+            mode_ = Mode::InSelect;
+            return;
+        case GUMBO_TAG_OPTION:
+        case GUMBO_TAG_OPTGROUP:
+            if (current() == GUMBO_TAG_OPTION) {
+                pop();
+            }
+            push(tag);
+            return;
+        case GUMBO_TAG_APPLET:
+        case GUMBO_TAG_MARQUEE:
+        case GUMBO_TAG_OBJECT:
+        case GUMBO_TAG_FRAMESET:
+        case GUMBO_TAG_IMAGE:
+        case GUMBO_TAG_ISINDEX:
+        case GUMBO_TAG_PLAINTEXT:
+        case GUMBO_TAG_MATH:
+        case GUMBO_TAG_SVG:
+        case GUMBO_TAG_RB:
+        case GUMBO_TAG_RP:
+        case GUMBO_TAG_RT:
+        case GUMBO_TAG_RTC:
+        case GUMBO_TAG_MENUITEM:
+            needsTree();
+        default:
+            push(tag);
+            return;
+        }
+    }
+
+    // li closes an open li, dd and dt an open dd or dt, unless a special
+    // element other than address, div and p lies in between.
+    void listItem(const Tag& tag) {
+        const bool li = tag.id == GUMBO_TAG_LI;
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            const GumboTag open = stack_[i].tag;
+            if (li ? open == GUMBO_TAG_LI : (open == GUMBO_TAG_DD || open == GUMBO_TAG_DT)) {
+                popUntil(open);
+                break;
+            }
+            if (isSpecial(open) && open != GUMBO_TAG_ADDRESS && open != GUMBO_TAG_DIV &&
+                open != GUMBO_TAG_P) {
+                break;
+            }
+        }
+        closeParagraph();
+        push(tag);
+    }
+
+    void endTagInBody(Tag& tag) {
+        const GumboTag id = tag.id;
+        switch (id) {
+        case GUMBO_TAG_BODY:
+        case GUMBO_TAG_HTML:
+            return; // what follows still goes into the body
+        case GUMBO_TAG_P:
+            if (!inScope(GUMBO_TAG_P, Scope::Button)) {
+                insertEmpty(attributeless(GUMBO_TAG_P)); // "</p>" alone makes an empty p
+                return;
+            }
+            popUntil(GUMBO_TAG_P);
+            return;
+        case GUMBO_TAG_LI:
+            if (inScope(id, Scope::ListItem)) {
+                popUntil(id);
+            }
+            return;
+        case GUMBO_TAG_DD:
+        case GUMBO_TAG_DT:
+            if (inScope(id, Scope::Default)) {
+                popUntil(id);
+            }
+            return;
+        case GUMBO_TAG_H1:
+        case GUMBO_TAG_H2:
+        case GUMBO_TAG_H3:
+        case GUMBO_TAG_H4:
+        case GUMBO_TAG_H5:
+        case GUMBO_TAG_H6: {
+            bool anyInScope = false;
+            for (GumboTag heading : {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4,
+                                     GUMBO_TAG_H5, GUMBO_TAG_H6}) {
+                anyInScope = anyInScope || inScope(heading, Scope::Default);
+            }
+            if (anyInScope) {
+                while (!isHeading(current())) {
+                    pop();
+                }
+                pop();
+            }
+            return;
+        }
+        case GUMBO_TAG_FORM: {
+            const bool formWasOpen = formOpen_;
+            formOpen_ = false;
+            if (!formWasOpen || !inScope(GUMBO_TAG_FORM, Scope::Default)) {
+                return;
+            }
+            // The parser takes the form out of its stack in a way of its own:
+            // the text around "</form>" may land in or outside the form.
+            needsTree();
+            while (current() != GUMBO_TAG_FORM) {
+                if (current() != GUMBO_TAG_P && current() != GUMBO_TAG_LI &&
+                    current() != GUMBO_TAG_DD && current() != GUMBO_TAG_DT &&
+                    current() != GUMBO_TAG_OPTION && current() != GUMBO_TAG_OPTGROUP) {
+                    needsTree(); // the form is taken out from under open elements
+                }
+                pop();
+            }
+            pop();
+            return;
+        }
+        case GUMBO_TAG_BR:
+            insertEmpty(attributeless(GUMBO_TAG_BR)); // "</br>" is a br
+            return;
+        case GUMBO_TAG_APPLET:
+        case GUMBO_TAG_MARQUEE:
+        case GUMBO_TAG_OBJECT:
+        case GUMBO_TAG_TEMPLATE:
+            needsTree();
+        default:
+            break;
+        }
+        if (isFormatting(id)) {
+            formattingEnd(tag);
+            return;
+        }
+        if (closesParagraph(id) || id == GUMBO_TAG_PRE || id == GUMBO_TAG_LISTING ||
+            id == GUMBO_TAG_BUTTON) {
+            if (inScope(id, Scope::Default)) {
+                popUntil(id);
+            }
+            return;
+        }
+        // Any other end tag closes the nearest element of its name, unless
+        // a special element comes first.
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            if (sameElement(stack_[i], tag)) {
+                while (stack_.size() > i) {
+                    pop();
+                }
+                return;
+            }
+            if (isSpecial(stack_[i].tag)) {
+                return;
+            }
+        }
+    }
+
+    // The end tag of a formatting element closes it when nothing but
+    // ordinary inline elements was opened inside it since; anything else is
+    // the parser's adoption of misnested formatting.
+    void formattingEnd(const Tag& tag) {
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            if (stack_[i].tag == tag.id) {
+                while (stack_.size() > i + 1) {
+                    pop();
+                }
+                pop(true);
+                return;
+            }
+            if (isSpecial(stack_[i].tag)) {
+                break;
+            }
+        }
+        for (const OpenElement& open : stack_) {
+            if (open.tag == tag.id) {
+                needsTree();
+            }
+        }
+    }
+
+    // Closes the open `tag` (an a or nobr) before another one opens: the
+    // parser's adoption of it, for the case where only ordinary inline
+    // elements were opened inside it since.
+    void closeOpenFormatting(GumboTag tag) {
+        std::size_t i = stack_.size();
+        while (stack_[--i].tag != tag) {
+            if (isSpecial(stack_[i].tag) || isFormatting(stack_[i].tag)) {
+                needsTree();
+            }
+        }
+        while (stack_.size() > i + 1) {
+            pop();
+        }
+        pop(true);
+    }
+
+    void inTable(Tag& tag) {
+        const GumboTag id = tag.id;
+        if (tag.end) {
+            switch (id) {
+            case GUMBO_TAG_TABLE:
+                if (inScope(GUMBO_TAG_TABLE, Scope::Table)) {
+                    popUntil(GUMBO_TAG_TABLE);
+                    resetMode();
+                }
+                return;
+            case GUMBO_TAG_BODY:
+            case GUMBO_TAG_CAPTION:
+            case GUMBO_TAG_COL:
+            case GUMBO_TAG_COLGROUP:
+            case GUMBO_TAG_HTML:
+            case GUMBO_TAG_TBODY:
+            case GUMBO_TAG_TD:
+            case GUMBO_TAG_TFOOT:
+            case GUMBO_TAG_TH:
+            case GUMBO_TAG_THEAD:
+            case GUMBO_TAG_TR:
+                return;
+            default:
+                needsTree();
+            }
+        }
+        switch (id) {
+        case GUMBO_TAG_CAPTION:
+            requireCurrent(GUMBO_TAG_TABLE);
+            push(tag);
+            mode_ = Mode::InCaption;
+            return;
+        case GUMBO_TAG_COLGROUP:
+            requireCurrent(GUMBO_TAG_TABLE);
+            push(tag);
+            mode_ = Mode::InColumnGroup;
+            return;
+        case GUMBO_TAG_COL:
+            requireCurrent(GUMBO_TAG_TABLE);
+            pushImplied(GUMBO_TAG_COLGROUP);
+            mode_ = Mode::InColumnGroup;
+            process(tag);
+            return;
+        case GUMBO_TAG_TBODY:
+        case GUMBO_TAG_TFOOT:
+        case GUMBO_TAG_THEAD:
+            requireCurrent(GUMBO_TAG_TABLE);
+            push(tag);
+            mode_ = Mode::InTableBody;
+            return;
+        case GUMBO_TAG_TD:
+        case GUMBO_TAG_TH:
+        case GUMBO_TAG_TR:
+            requireCurrent(GUMBO_TAG_TABLE);
+            pushImplied(GUMBO_TAG_TBODY);
+            mode_ = Mode::InTableBody;
+            process(tag);
+            return;
+        case GUMBO_TAG_TABLE:
+            // A table in a table ends the first.
+            popUntil(GUMBO_TAG_TABLE);
+            resetMode();
+            process(tag);
+            return;
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_SCRIPT:
+            headElement(tag);
+            return;
+        default:
+            needsTree(); // moved out in front of the table
+        }
+    }
+
+    void requireCurrent(GumboTag tag) const {
+        if (current() != tag) {
+            needsTree();
+        }
+    }
+
+    void inTableBody(Tag& tag) {
+        const GumboTag id = tag.id;
+        if (!tag.end && id == GUMBO_TAG_TR) {
+            requireSection();
+            push(tag);
+            mode_ = Mode::InRow;
+            return;
+        }
+        if (!tag.end && isCell(id)) {
+            requireSection();
+            pushImplied(GUMBO_TAG_TR);
+            mode_ = Mode::InRow;
+            process(tag);
+            return;
+        }
+        if (tag.end && isTableSection(id)) {
+            if (inScope(id, Scope::Table)) {
+                requireSection();
+                pop();
+                mode_ = Mode::InTable;
+            }
+            return;
+        }
+        if ((!tag.end && (id == GUMBO_TAG_CAPTION || id == GUMBO_TAG_COL ||
+                          id == GUMBO_TAG_COLGROUP || isTableSection(id))) ||
+            (tag.end && id == GUMBO_TAG_TABLE)) {
+            requireSection();
+            pop();
+            mode_ = Mode::InTable;
+            process(tag);
+            return;
+        }
+        if (tag.end && (id == GUMBO_TAG_BODY || id == GUMBO_TAG_CAPTION || id == GUMBO_TAG_COL ||
+                        id == GUMBO_TAG_COLGROUP || id == GUMBO_TAG_HTML || isCell(id) ||
+                        id == GUMBO_TAG_TR)) {
+            return;
+        }
+        inTable(tag);
+    }
+
+    void requireSection() const {
+        if (!isTableSection(current())) {
+            needsTree();
+        }
+    }
+
+    void inRow(Tag& tag) {
+        const GumboTag id = tag.id;
+        if (!tag.end && isCell(id)) {
+            requireCurrent(GUMBO_TAG_TR);
+            push(tag);
+            mode_ = Mode::InCell;
+            return;
+        }
+        if (tag.end && id == GUMBO_TAG_TR) {
+            if (inScope(GUMBO_TAG_TR, Scope::Table)) {
+                requireCurrent(GUMBO_TAG_TR);
+                pop();
+                mode_ = Mode::InTableBody;
+            }
+            return;
+        }
+        if ((!tag.end && (id == GUMBO_TAG_CAPTION || id == GUMBO_TAG_COL ||
+                          id == GUMBO_TAG_COLGROUP || isTableSection(id) || id == GUMBO_TAG_TR)) ||
+            (tag.end && (id == GUMBO_TAG_TABLE || isTableSection(id)))) {
+            if (tag.end && isTableSection(id) && !inScope(id, Scope::Table)) {
+                return;
+            }
+            if (inScope(GUMBO_TAG_TR, Scope::Table)) {
+                requireCurrent(GUMBO_TAG_TR);
+                pop();
+                mode_ = Mode::InTableBody;
+                process(tag);
+            }
+            return;
+        }
+        if (tag.end && (id == GUMBO_TAG_BODY || id == GUMBO_TAG_CAPTION || id == GUMBO_TAG_COL ||
+                        id == GUMBO_TAG_COLGROUP || id == GUMBO_TAG_HTML || isCell(id))) {
+            return;
+        }
+        inTable(tag);
+    }
+
+    // Closes the open cell; the formatting elements opened in it end with
+    // it.
+    void closeCell() {
+        while (!isCell(current())) {
+            pop(true);
+        }
+        pop(true);
+        mode_ = Mode::InRow;
+    }
+
+    void inCell(Tag& tag) {
+        const GumboTag id = tag.id;
+        if (tag.end && isCell(id)) {
+            if (inScope(id, Scope::Table)) {
+                popUntil(id, true);
+                mode_ = Mode::InRow;
+            }
+            return;
+        }
+        if (!tag.end && isTablePartStart(id)) {
+            if (inScope(GUMBO_TAG_TD, Scope::Table) || inScope(GUMBO_TAG_TH, Scope::Table)) {
+                closeCell();
+                process(tag);
+            }
+            return;
+        }
+        if (tag.end && (id == GUMBO_TAG_BODY || id == GUMBO_TAG_CAPTION || id == GUMBO_TAG_COL ||
+                        id == GUMBO_TAG_COLGROUP || id == GUMBO_TAG_HTML)) {
+            return;
+        }
+        if (tag.end && (id == GUMBO_TAG_TABLE || isTableSection(id) || id == GUMBO_TAG_TR)) {
+            if (inScope(id, Scope::Table)) {
+                closeCell();
+                process(tag);
+            }
+            return;
+        }
+        inBody(tag);
+    }
+
+    void inCaption(Tag& tag) {
+        const GumboTag id = tag.id;
+        const bool closes = (tag.end && (id == GUMBO_TAG_CAPTION || id == GUMBO_TAG_TABLE)) ||
+                            (!tag.end && isTablePartStart(id));
+        if (closes) {
+            if (inScope(GUMBO_TAG_CAPTION, Scope::Table)) {
+                popUntil(GUMBO_TAG_CAPTION, true);
+                mode_ = Mode::InTable;
+                if (id != GUMBO_TAG_CAPTION || !tag.end) {
+                    process(tag);
+                }
+            }
+            return;
+        }
+        if (tag.end &&
+            (id == GUMBO_TAG_BODY || id == GUMBO_TAG_COL || id == GUMBO_TAG_COLGROUP ||
+             id == GUMBO_TAG_HTML || isTableSection(id) || isCell(id) || id == GUMBO_TAG_TR)) {
+            return;
+        }
+        inBody(tag);
+    }
+
+    void inColumnGroup(Tag& tag) {
+        const GumboTag id = tag.id;
+        if (!tag.end && id == GUMBO_TAG_COL) {
+            insertEmpty(tag.facts());
+            return;
+        }
+        if (!tag.end && id == GUMBO_TAG_HTML) {
+            return;
+        }
+        if (tag.end && id == GUMBO_TAG_COL) {
+            return;
+        }
+        requireCurrent(GUMBO_TAG_COLGROUP);
+        pop();
+        mode_ = Mode::InTable;
+        if (!(tag.end && id == GUMBO_TAG_COLGROUP)) {
+            process(tag);
+        }
+    }
+
+    // Inside a select only options and option groups are read; nothing of
+    // them is shown.
+    void inSelect(Tag& tag) {
+        const GumboTag id = tag.id;
+        if (id == GUMBO_TAG_OPTION || id == GUMBO_TAG_OPTGROUP) {
+            return;
+        }
+        if (tag.end && id == GUMBO_TAG_SELECT) {
+            while (current() != GUMBO_TAG_SELECT) {
+                pop();
+            }
+            pop();
+            mode_ = selectReturn_;
+            return;
+        }
+        needsTree();
+    }
+
+    std::string_view in_;
+    std::size_t pos_ = 0;
+    Mode mode_ = Mode::BeforeHtml;
+    Mode selectReturn_ = Mode::InBody;
+    RenderedTextWriter writer_;
+    std::vector<OpenElement> stack_; // the body and the elements open in it
+    std::string pending_;            // text read and not yet inserted
+    bool bodyOpen_ = false;
+    bool formOpen_ = false;
+    bool skipNewline_ = false; // a line feed right after a pre start tag is dropped
+    std::optional<std::string> title_;
+};
+
+// `html` with CR LF and lone CR read as LF, as the parser reads them.
+std::string_view normalizedNewlines(std::string_view html, std::string& storage) {
+    if (html.find('\r') == std::string_view::npos) {
+        return html;
+    }
+    storage.reserve(html.size());
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] == '\r') {
+            storage += '\n';
+            if (i + 1 < html.size() && html[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            storage += html[i];
+        }
+    }
+    return storage;
+}
+
+// Whether `html` holds a character that the parser shows as U+FFFD: a
+// control character other than white space (C0 and C1, DEL) or a
+// noncharacter (U+FDD0 to U+FDEF, and the last two of every plane).
+bool hasReplacedCharacters(std::string_view html) {
+    const auto byte = [&](std::size_t i) {
+        return i < html.size() ? static_cast<unsigned char>(html[i]) : 0u;
+    };
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(html[i]);
+        if (b >= 0x20 && b < 0x7F) {
+            continue;
+        }
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\f' && b != '\r') {
+            return true;
+        }
+        if (b == 0x7F || (b == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F)) {
+            return true;
+        }
+        if (b == 0xEF && ((byte(i + 1) == 0xB7 && byte(i + 2) >= 0x90 && byte(i + 2) <= 0xAF) ||
+                          (byte(i + 1) == 0xBF && byte(i + 2) >= 0xBE))) {
+            return true;
+        }
+        if (b >= 0xF0 && (byte(i + 1) & 0x0F) == 0x0F && byte(i + 2) == 0xBF &&
+            byte(i + 3) >= 0xBE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<DirectText> DirectPageText(std::string_view utf8Html) {
+    if (hasReplacedCharacters(utf8Html)) {
+        return std::nullopt;
+    }
+    std::string storage;
+    const std::string_view html = normalizedNewlines(utf8Html, storage);
+    try {
+        return DirectReader(html).read();
+    } catch (const NeedsTree&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace lumetta
