@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace lumetta {
 namespace {
@@ -111,29 +112,50 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-bool IsValidUtf8(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t length = utf8SequenceLength(text);
-        if (length == 0) {
-            return false;
+namespace {
+
+// Length of the longest start of `text` that is well-formed UTF-8. Runs of
+// ASCII are passed eight bytes at a time.
+std::size_t validUtf8Prefix(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            pos += 8;
         }
-        text.remove_prefix(length);
+        if (pos >= text.size()) {
+            break;
+        }
+        const std::size_t length = utf8SequenceLength(text.substr(pos));
+        if (length == 0) {
+            return pos;
+        }
+        pos += length;
     }
-    return true;
+    return text.size();
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    return validUtf8Prefix(text) == text.size();
 }
 
 std::string ValidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        const std::size_t length = utf8SequenceLength(text);
-        if (length == 0) {
-            out += REPLACEMENT_CHARACTER;
-            text.remove_prefix(1);
-            continue;
+        const std::size_t valid = validUtf8Prefix(text);
+        out.append(text.substr(0, valid));
+        if (valid == text.size()) {
+            break;
         }
-        out += text.substr(0, length);
-        text.remove_prefix(length);
+        out += REPLACEMENT_CHARACTER;
+        text.remove_prefix(valid + 1);
     }
     return out;
 }

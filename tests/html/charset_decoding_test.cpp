@@ -22,10 +22,18 @@ TEST(IsValidUtf8, AcceptsWellFormedSequencesOnly) {
         {"\xF4\x90\x80\x80", false}, // above U+10FFFF
         {"\xE2\x82", false},         // cut off
         {"\x80", false},             // continuation byte alone
+        // Long ASCII runs are passed a word at a time: faults after them,
+        // inside them and cut off at their end.
+        {"0123456789abcdefghij\xC3\xA9klmnopqrstuvwxyz", true},
+        {"0123456789abcdefghij\xE9klmnopqrstuvwxyz", false},
+        {"01234567\x80", false},
+        {"0123456789abcdef\xE2\x82", false},
     };
     for (const auto& [text, valid] : cases) {
         EXPECT_EQ(IsValidUtf8(text), valid) << text;
     }
+    EXPECT_EQ(ValidUtf8("0123456789abcdef\xE9g\xC3\xA9\x80\x80 0123456789abcdef"),
+              "0123456789abcdef\xEF\xBF\xBDg\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD 0123456789abcdef");
 }
 
 TEST(DecodeToUtf8, EachEncodingReadsItsBytes) {

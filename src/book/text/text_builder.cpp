@@ -50,18 +50,26 @@ void TextBuilder::addText(std::string_view text, WhiteSpace whiteSpace) {
 }
 
 void TextBuilder::addCollapsed(std::string_view text) {
-    for (char c : text) {
-        if (isCollapsibleSpace(c)) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (isCollapsibleSpace(text[pos])) {
             blankPending_ = blankPending_ || !atLineEdge_;
+            ++pos;
             continue;
+        }
+        // A run up to the next white space is written as it is.
+        std::size_t end = pos + 1;
+        while (end < text.size() && !isCollapsibleSpace(text[end])) {
+            ++end;
         }
         payOwedBreaks();
         if (blankPending_) {
             text_ += ' ';
             blankPending_ = false;
         }
-        text_ += c;
+        text_.append(text.substr(pos, end - pos));
         atLineEdge_ = false;
+        pos = end;
     }
 }
 
