@@ -168,12 +168,14 @@ std::optional<PageText> pageText(const std::string& html) {
 std::string withCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-    for (char c : text) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
+    std::size_t pos = 0;
+    for (std::size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos;
+         lineFeed = text.find('\n', pos)) {
+        out.append(text.substr(pos, lineFeed - pos));
+        out += "\r\n";
+        pos = lineFeed + 1;
     }
+    out.append(text.substr(pos));
     return out;
 }
 
