@@ -31,16 +31,22 @@ TEST(ForEachIndexOnThreads, EveryIndexOnceOnTheThreadsAskedFor) {
 // A call that throws stops the rest from being taken; the exception comes
 // back to the caller once every thread has ended.
 TEST(ForEachIndexOnThreads, AThrowingCallReachesTheCaller) {
+    const auto throwAtTen = [](std::atomic<int>& calls) {
+        return [&calls](std::size_t index, unsigned) {
+            ++calls;
+            if (index == 10) {
+                throw std::runtime_error("page unreadable");
+            }
+        };
+    };
+    // On two threads the exception reaches the caller after both ended (how
+    // many calls the other thread made meanwhile depends on timing).
     std::atomic<int> calls{0};
-    EXPECT_THROW(ForEachIndexOnThreads(100000, 2,
-                                       [&](std::size_t index, unsigned) {
-                                           ++calls;
-                                           if (index == 10) {
-                                               throw std::runtime_error("page unreadable");
-                                           }
-                                       }),
-                 std::runtime_error);
-    EXPECT_LT(calls.load(), 100000);
+    EXPECT_THROW(ForEachIndexOnThreads(100000, 2, throwAtTen(calls)), std::runtime_error);
+    // On one thread no call follows the failing one.
+    std::atomic<int> alone{0};
+    EXPECT_THROW(ForEachIndexOnThreads(100000, 1, throwAtTen(alone)), std::runtime_error);
+    EXPECT_EQ(alone.load(), 11);
 }
 
 } // namespace
