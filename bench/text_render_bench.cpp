@@ -5,8 +5,10 @@
 //
 //   lumetta_text_render_bench [--list] FOLDER
 //
-// Prints how many pages were read directly, how many of those differ from
-// the tree's text or title (a fault: it must be 0; the first few are shown),
+// Prints how many pages were read directly (and how many of those the tree
+// way turns down: the markup guard refuses them or their parse runs out of
+// budget, so there is nothing to compare), how many differ from the tree's
+// text or title (a fault: it must be 0; the first few are shown),
 // and the microseconds per page of each way. With --list, the pages that
 // needed the tree are listed too.
 #include "book/text/text_direct_render.h"
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--list] FOLDER\n", argv[0]);
         return 2;
     }
-    std::size_t pages = 0, direct = 0, mismatches = 0;
+    std::size_t pages = 0, direct = 0, unparsed = 0, mismatches = 0;
     double treeTime = 0, directTime = 0;
     std::error_code error;
     for (fs::recursive_directory_iterator it(argv[argc - 1], error), end; !error && it != end;
@@ -67,8 +69,10 @@ int main(int argc, char** argv) {
 
         const auto start = Clock::now();
         std::string treeText, treeTitle;
+        bool parsed = false;
         if (const std::optional<std::string> guarded = GuardMarkup(html)) {
             const TextHtmlDocument document(*guarded, ParseBudgetForPage(guarded->size()));
+            parsed = document.parsed();
             treeText = RenderedText(document.body());
             treeTitle = document.title();
         }
@@ -85,6 +89,10 @@ int main(int argc, char** argv) {
             continue;
         }
         ++direct;
+        if (!parsed) {
+            ++unparsed; // the markup guard or the parse budget turned the page down
+            continue;
+        }
         if (read->text == treeText && read->title == treeTitle) {
             continue;
         }
@@ -104,7 +112,9 @@ int main(int argc, char** argv) {
         std::printf("no pages\n");
         return 1;
     }
-    std::printf("pages %zu  direct %zu  differing %zu  us/page: tree %.1f  direct %.1f\n", pages,
-                direct, mismatches, treeTime / pages * 1e6, directTime / pages * 1e6);
+    std::printf("pages %zu  direct %zu (not parsed %zu)  differing %zu  us/page: tree %.1f  "
+                "direct %.1f\n",
+                pages, direct, unparsed, mismatches, treeTime / pages * 1e6,
+                directTime / pages * 1e6);
     return mismatches == 0 ? 0 : 1;
 }

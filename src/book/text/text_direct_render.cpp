@@ -296,6 +296,61 @@ bool closesParagraph(GumboTag tag) {
     }
 }
 
+// HTML start tags that end svg content.
+bool leavesForeignContent(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_BIG:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_BODY:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_CODE:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_EM:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FONT:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_LISTING:
+    case GUMBO_TAG_MATH:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_NOBR:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_RUBY:
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_SPAN:
+    case GUMBO_TAG_STRIKE:
+    case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_SUB:
+    case GUMBO_TAG_SUP:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_TT:
+    case GUMBO_TAG_U:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_VAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isHeading(GumboTag tag) {
     return tag == GUMBO_TAG_H1 || tag == GUMBO_TAG_H2 || tag == GUMBO_TAG_H3 ||
            tag == GUMBO_TAG_H4 || tag == GUMBO_TAG_H5 || tag == GUMBO_TAG_H6;
@@ -389,6 +444,7 @@ enum class Mode {
     InCaption,
     InColumnGroup,
     InSelect,
+    InHeadNoscript,
 };
 
 struct Tag {
@@ -398,12 +454,15 @@ struct Tag {
     std::size_t attributes = 0;
     bool hidden = false;
     bool open = false;
+    bool selfClosing = false;
+    GumboNamespaceEnum ns = GUMBO_NAMESPACE_HTML;
     bool hasStyle = false;
     std::string style;
 
     ElementFacts facts() const {
         ElementFacts facts;
         facts.tag = id;
+        facts.ns = ns;
         facts.hidden = hidden;
         facts.open = open;
         facts.style = style;
@@ -432,13 +491,22 @@ public:
             const char c = in_[pos_];
             if (c == '<') {
                 markup();
-            } else if (c == '&') {
-                pos_ += decodeReference(in_.substr(pos_), pending_);
             } else {
-                std::size_t end = TEXT_STOPS.findIn(in_, pos_);
-                end = end == std::string_view::npos ? in_.size() : end;
-                pending_.append(in_.substr(pos_, end - pos_));
-                pos_ = end;
+                const std::size_t before = pending_.size();
+                if (c == '&') {
+                    pos_ += decodeReference(in_.substr(pos_), pending_);
+                } else {
+                    std::size_t end = TEXT_STOPS.findIn(in_, pos_);
+                    end = end == std::string_view::npos ? in_.size() : end;
+                    pending_.append(in_.substr(pos_, end - pos_));
+                    pos_ = end;
+                }
+                // A line feed right after a pre, listing or textarea start
+                // tag is dropped.
+                if (skipNewline_ && pending_.size() > before && pending_[before] == '\n') {
+                    pending_.erase(before, 1);
+                }
+                skipNewline_ = false;
             }
         }
         flush();
@@ -456,16 +524,15 @@ private:
         const std::size_t next = pos_ + 1;
         const char c = next < in_.size() ? in_[next] : '\0';
         if (c == '!') {
-            token();
             declaration();
         } else if (c == '/') {
             endTagOpen();
         } else if (c == '?') {
-            token();
+            commentToken();
             bogusComment(next);
         } else if (isAsciiLetter(c)) {
-            token();
             Tag tag = readTag(next, false);
+            tagToken();
             process(tag);
         } else {
             pending_ += '<';
@@ -473,16 +540,31 @@ private:
         }
     }
 
-    // Before a token that is not text: the text read so far is inserted.
-    void token() {
+    // Text read is placed when an element opens or closes, or a comment
+    // comes, as the parser places it (a tag it ignores places nothing);
+    // before the body, every tag places it.
+    void commentToken() {
         flush();
+        skipNewline_ = false;
+    }
+
+    void tagToken() {
+        if (!bodyOpen_) {
+            flush();
+        }
         skipNewline_ = false;
     }
 
     void declaration() {
         const std::string_view rest = in_.substr(pos_);
+        if (!startsWithNoCase(rest, "<!doctype")) {
+            commentToken();
+        }
+        skipNewline_ = false;
         if (rest.starts_with("<!--")) {
             comment();
+        } else if (foreignDepth_ > 0 && rest.starts_with("<![CDATA[")) {
+            needsTree(); // text in svg
         } else if (startsWithNoCase(rest, "<!doctype")) {
             const std::size_t end = in_.find('>', pos_);
             pos_ = end == std::string_view::npos ? in_.size() : end + 1;
@@ -537,13 +619,14 @@ private:
             pos_ = in_.size();
             return;
         }
-        token();
         if (in_[next] == '>') {
             pos_ = next + 1; // "</>" is dropped
         } else if (isAsciiLetter(in_[next])) {
             Tag tag = readTag(next, true);
+            tagToken();
             process(tag);
         } else {
+            commentToken();
             bogusComment(next);
         }
     }
@@ -570,7 +653,9 @@ private:
                 return tag;
             }
             if (in_[p] == '/') {
-                ++p; // "/>" ends the tag (self-closing is ignored on HTML elements)
+                // "/>" ends the tag; HTML elements ignore that it closes them
+                tag.selfClosing = p + 1 < in_.size() && in_[p + 1] == '>';
+                ++p;
                 continue;
             }
             // An attribute name; a "=" may start one.
@@ -629,6 +714,90 @@ private:
         }
     }
 
+    // Reads past the content of the template element just opened, up to its
+    // end tag. A template's content is a document fragment of its own that
+    // no text shows and no title comes from; what matters is where it ends:
+    // nested templates, comments, the raw text of script, style and the like,
+    // and svg elements (where script and style hold markup) are read as
+    // such. HTML inside svg, MathML and plaintext are left to the parser.
+    void skipTemplate() {
+        std::size_t depth = 1;
+        std::vector<std::string> svg; // the svg elements open, innermost last
+        while (depth > 0) {
+            const std::size_t lt = in_.find('<', pos_);
+            if (lt == std::string_view::npos) {
+                pos_ = in_.size();
+                return;
+            }
+            pos_ = lt;
+            const char next = lt + 1 < in_.size() ? in_[lt + 1] : '\0';
+            if (next == '!') {
+                const std::string_view rest = in_.substr(pos_);
+                if (!svg.empty() && rest.starts_with("<![CDATA[")) {
+                    needsTree();
+                }
+                if (rest.starts_with("<!--")) {
+                    comment();
+                } else {
+                    bogusComment(pos_ + 2);
+                }
+            } else if (next == '?') {
+                bogusComment(pos_ + 1);
+            } else if (next == '/' && lt + 2 < in_.size() && isAsciiLetter(in_[lt + 2])) {
+                const Tag tag = readTag(lt + 2, true);
+                if (!svg.empty()) {
+                    if (tag.name != svg.back()) {
+                        needsTree();
+                    }
+                    svg.pop_back();
+                    continue;
+                }
+                depth -= tag.id == GUMBO_TAG_TEMPLATE ? 1 : 0;
+            } else if (isAsciiLetter(next)) {
+                const Tag tag = readTag(lt + 1, false);
+                if (!svg.empty()) {
+                    if (leavesForeignContent(tag.id) || svg.back() == "foreignobject" ||
+                        svg.back() == "desc" || svg.back() == "title") {
+                        needsTree();
+                    }
+                    if (!tag.selfClosing) {
+                        svg.push_back(tag.name);
+                    }
+                    continue;
+                }
+                switch (tag.id) {
+                case GUMBO_TAG_TEMPLATE:
+                    ++depth;
+                    break;
+                case GUMBO_TAG_SCRIPT:
+                    rawText("script", true);
+                    break;
+                case GUMBO_TAG_STYLE:
+                case GUMBO_TAG_TITLE:
+                case GUMBO_TAG_TEXTAREA:
+                case GUMBO_TAG_XMP:
+                case GUMBO_TAG_IFRAME:
+                case GUMBO_TAG_NOEMBED:
+                case GUMBO_TAG_NOFRAMES:
+                    rawText(tag.name, false);
+                    break;
+                case GUMBO_TAG_SVG:
+                    if (!tag.selfClosing) {
+                        svg.push_back(tag.name);
+                    }
+                    break;
+                case GUMBO_TAG_MATH:
+                case GUMBO_TAG_PLAINTEXT:
+                    needsTree();
+                default:
+                    break;
+                }
+            } else {
+                pos_ = lt + 1;
+            }
+        }
+    }
+
     // The raw text of the element `name` just opened, up to its end tag
     // ("</name" before a blank, "/" or ">"), which is read and dropped; the
     // rest of the page when it has none.
@@ -667,13 +836,9 @@ private:
         if (pending_.empty()) {
             return;
         }
-        std::string_view text = pending_;
-        if (skipNewline_ && text.front() == '\n') {
-            text.remove_prefix(1);
-        }
-        skipNewline_ = false;
-        insertText(text);
+        const std::string text = std::move(pending_);
         pending_.clear();
+        insertText(text);
     }
 
     void insertText(std::string_view text) {
@@ -710,12 +875,18 @@ private:
             return;
         case Mode::InSelect:
             return; // nothing of a select is shown
+        case Mode::InHeadNoscript:
+            if (!allSpace(text)) {
+                needsTree(); // ends the noscript and the head
+            }
+            return;
         }
     }
 
     // ---- The stack of open elements -----------------------------------------
 
     void openBody(const ElementFacts& facts) {
+        flush();
         writer_.open(facts);
         stack_.push_back({GUMBO_TAG_BODY, {}});
         bodyOpen_ = true;
@@ -728,8 +899,10 @@ private:
         if (stack_.size() >= MAX_TEXT_NESTING - 2) {
             needsTree(); // the markup guard drops tags nested this deep
         }
+        flush();
         writer_.open(tag.facts());
-        stack_.push_back({tag.id, tag.id == GUMBO_TAG_UNKNOWN ? tag.name : std::string()});
+        const bool named = tag.id == GUMBO_TAG_UNKNOWN || tag.ns != GUMBO_NAMESPACE_HTML;
+        stack_.push_back({tag.id, named ? tag.name : std::string()});
     }
 
     void pushImplied(GumboTag id) {
@@ -740,6 +913,7 @@ private:
 
     // An element opened and closed at once.
     void insertEmpty(const ElementFacts& facts) {
+        flush();
         writer_.open(facts);
         writer_.close();
     }
@@ -754,6 +928,7 @@ private:
         if (!formattingMayClose && isFormatting(current())) {
             needsTree();
         }
+        flush();
         writer_.close();
         stack_.pop_back();
     }
@@ -841,6 +1016,10 @@ private:
     // ---- Tree construction ----------------------------------------------
 
     void process(Tag& tag) {
+        if (foreignDepth_ > 0) {
+            inForeign(tag);
+            return;
+        }
         switch (mode_) {
         case Mode::BeforeHtml:
             beforeHtml(tag);
@@ -878,6 +1057,27 @@ private:
         case Mode::InSelect:
             inSelect(tag);
             return;
+        case Mode::InHeadNoscript:
+            inHeadNoscript(tag);
+            return;
+        }
+    }
+
+    static bool isHeadElement(GumboTag tag) {
+        switch (tag) {
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_BASEFONT:
+        case GUMBO_TAG_BGSOUND:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_TEMPLATE:
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -914,6 +1114,9 @@ private:
     // The elements of the head, wherever they come: nothing of them is
     // shown; a title's text may name the page. True when `tag` was one.
     bool headElement(const Tag& tag) {
+        if (isHeadElement(tag.id)) {
+            flush(); // the element is inserted
+        }
         switch (tag.id) {
         case GUMBO_TAG_BASE:
         case GUMBO_TAG_BASEFONT:
@@ -936,7 +1139,8 @@ private:
             rawText("script", true);
             return true;
         case GUMBO_TAG_TEMPLATE:
-            needsTree();
+            skipTemplate();
+            return true;
         default:
             return false;
         }
@@ -948,7 +1152,8 @@ private:
                 return;
             }
             if (tag.id == GUMBO_TAG_NOSCRIPT) {
-                needsTree();
+                mode_ = Mode::InHeadNoscript;
+                return;
             }
         } else if (tag.id == GUMBO_TAG_HEAD) {
             mode_ = Mode::AfterHead;
@@ -958,6 +1163,35 @@ private:
         }
         mode_ = Mode::AfterHead;
         process(tag);
+    }
+
+    // A noscript in the head holds head elements only (links to style
+    // sheets, mostly).
+    void inHeadNoscript(Tag& tag) {
+        if (tag.end) {
+            if (tag.id == GUMBO_TAG_NOSCRIPT) {
+                mode_ = Mode::InHead;
+            } else if (tag.id == GUMBO_TAG_BR) {
+                needsTree();
+            }
+            return;
+        }
+        switch (tag.id) {
+        case GUMBO_TAG_BASEFONT:
+        case GUMBO_TAG_BGSOUND:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_STYLE:
+            headElement(tag);
+            return;
+        case GUMBO_TAG_HTML:
+        case GUMBO_TAG_HEAD:
+        case GUMBO_TAG_NOSCRIPT:
+            return;
+        default:
+            needsTree(); // ends the noscript and the head
+        }
     }
 
     void afterHead(Tag& tag) {
@@ -1097,6 +1331,10 @@ private:
         case GUMBO_TAG_NOEMBED:
             rawText(tag.name, false);
             return;
+        case GUMBO_TAG_SVG:
+            tag.ns = GUMBO_NAMESPACE_SVG;
+            pushForeign(tag);
+            return;
         case GUMBO_TAG_SELECT:
             push(tag);
             selectReturn_ = mode_;
@@ -1117,7 +1355,6 @@ private:
         case GUMBO_TAG_ISINDEX:
         case GUMBO_TAG_PLAINTEXT:
         case GUMBO_TAG_MATH:
-        case GUMBO_TAG_SVG:
         case GUMBO_TAG_RB:
         case GUMBO_TAG_RP:
         case GUMBO_TAG_RT:
@@ -1198,9 +1435,14 @@ private:
             if (!formWasOpen || !inScope(GUMBO_TAG_FORM, Scope::Default)) {
                 return;
             }
-            // The parser takes the form out of its stack in a way of its own:
-            // the text around "</form>" may land in or outside the form.
-            needsTree();
+            if (current() == GUMBO_TAG_FORM) {
+                // The parser takes the form out without placing the text
+                // read just before: it goes where the form was, with the
+                // text that follows.
+                writer_.close();
+                stack_.pop_back();
+                return;
+            }
             while (current() != GUMBO_TAG_FORM) {
                 if (current() != GUMBO_TAG_P && current() != GUMBO_TAG_LI &&
                     current() != GUMBO_TAG_DD && current() != GUMBO_TAG_DT &&
@@ -1218,8 +1460,9 @@ private:
         case GUMBO_TAG_APPLET:
         case GUMBO_TAG_MARQUEE:
         case GUMBO_TAG_OBJECT:
-        case GUMBO_TAG_TEMPLATE:
             needsTree();
+        case GUMBO_TAG_TEMPLATE:
+            return; // no template is open: a template's content is read whole
         default:
             break;
         }
@@ -1288,6 +1531,40 @@ private:
         pop(true);
     }
 
+    // An svg element and what it holds: elements of its own, nested as
+    // their tags say, and text. HTML tags in it, HTML inside its
+    // foreignObject, desc and title, and end tags that do not close the
+    // current element are the parser's to sort out.
+    void pushForeign(Tag& tag) {
+        push(tag);
+        ++foreignDepth_;
+        if (tag.selfClosing) {
+            popForeign();
+        }
+    }
+
+    void popForeign() {
+        pop(true);
+        --foreignDepth_;
+    }
+
+    void inForeign(Tag& tag) {
+        if (tag.end) {
+            if (tag.name != stack_.back().name) {
+                needsTree();
+            }
+            popForeign();
+            return;
+        }
+        const GumboTag current = stack_.back().tag;
+        if (current == GUMBO_TAG_FOREIGNOBJECT || current == GUMBO_TAG_DESC ||
+            current == GUMBO_TAG_TITLE || leavesForeignContent(tag.id)) {
+            needsTree();
+        }
+        tag.ns = GUMBO_NAMESPACE_SVG;
+        pushForeign(tag);
+    }
+
     void inTable(Tag& tag) {
         const GumboTag id = tag.id;
         if (tag.end) {
@@ -1309,6 +1586,7 @@ private:
             case GUMBO_TAG_TH:
             case GUMBO_TAG_THEAD:
             case GUMBO_TAG_TR:
+            case GUMBO_TAG_TEMPLATE:
                 return;
             default:
                 needsTree();
@@ -1354,6 +1632,7 @@ private:
             return;
         case GUMBO_TAG_STYLE:
         case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_TEMPLATE:
             headElement(tag);
             return;
         default:
@@ -1521,6 +1800,9 @@ private:
         if (!tag.end && id == GUMBO_TAG_HTML) {
             return;
         }
+        if (id == GUMBO_TAG_TEMPLATE) {
+            needsTree();
+        }
         if (tag.end && id == GUMBO_TAG_COL) {
             return;
         }
@@ -1559,7 +1841,8 @@ private:
     std::string pending_;            // text read and not yet inserted
     bool bodyOpen_ = false;
     bool formOpen_ = false;
-    bool skipNewline_ = false; // a line feed right after a pre start tag is dropped
+    std::size_t foreignDepth_ = 0; // svg elements open at the top of the stack
+    bool skipNewline_ = false;     // a line feed right after a pre start tag is dropped
     std::optional<std::string> title_;
 };
 
