@@ -531,9 +531,11 @@ private:
             commentToken();
             bogusComment(next);
         } else if (isAsciiLetter(c)) {
-            Tag tag = readTag(next, false);
-            tagToken();
-            process(tag);
+            std::optional<Tag> tag = readTag(next, false);
+            if (tag) {
+                tagToken();
+                process(*tag);
+            }
         } else {
             pending_ += '<';
             ++pos_;
@@ -622,9 +624,11 @@ private:
         if (in_[next] == '>') {
             pos_ = next + 1; // "</>" is dropped
         } else if (isAsciiLetter(in_[next])) {
-            Tag tag = readTag(next, true);
-            tagToken();
-            process(tag);
+            std::optional<Tag> tag = readTag(next, true);
+            if (tag) {
+                tagToken();
+                process(*tag);
+            }
         } else {
             commentToken();
             bogusComment(next);
@@ -632,12 +636,14 @@ private:
     }
 
     // Reads the tag whose name starts at `from`; pos_ ends after its ">".
-    Tag readTag(std::size_t from, bool end) {
+    // A tag the page ends in (no ">" after it) is dropped, as the parser
+    // drops it: nothing, with pos_ at the end of the page.
+    std::optional<Tag> readTag(std::size_t from, bool end) {
         Tag tag;
         tag.end = end;
         std::size_t p = TAG_NAME_STOPS.findIn(in_, from);
         if (p == std::string_view::npos) {
-            needsTree(); // a tag the page ends in
+            return endsInTag();
         }
         tag.name = asciiLowered(in_.substr(from, p - from));
         tag.id = gumbo_tagn_enum(tag.name.data(), static_cast<unsigned>(tag.name.size()));
@@ -646,7 +652,7 @@ private:
                 ++p;
             }
             if (p >= in_.size()) {
-                needsTree();
+                return endsInTag();
             }
             if (in_[p] == '>') {
                 pos_ = p + 1;
@@ -661,7 +667,7 @@ private:
             // An attribute name; a "=" may start one.
             std::size_t nameEnd = ATTRIBUTE_NAME_STOPS.findIn(in_, p + 1);
             if (nameEnd == std::string_view::npos) {
-                needsTree();
+                return endsInTag();
             }
             const std::string name = asciiLowered(in_.substr(p, nameEnd - p));
             p = nameEnd;
@@ -675,19 +681,19 @@ private:
                     ++p;
                 }
                 if (p >= in_.size()) {
-                    needsTree();
+                    return endsInTag();
                 }
                 if (in_[p] == '"' || in_[p] == '\'') {
                     const std::size_t close = in_.find(in_[p], p + 1);
                     if (close == std::string_view::npos) {
-                        needsTree();
+                        return endsInTag();
                     }
                     value = in_.substr(p + 1, close - p - 1);
                     p = close + 1;
                 } else if (in_[p] != '>') {
                     const std::size_t valueEnd = UNQUOTED_VALUE_STOPS.findIn(in_, p);
                     if (valueEnd == std::string_view::npos) {
-                        needsTree();
+                        return endsInTag();
                     }
                     value = in_.substr(p, valueEnd - p);
                     p = valueEnd;
@@ -695,6 +701,11 @@ private:
             }
             addAttribute(tag, name, value);
         }
+    }
+
+    std::nullopt_t endsInTag() {
+        pos_ = in_.size();
+        return std::nullopt;
     }
 
     void addAttribute(Tag& tag, std::string_view name, std::string_view value) {
@@ -744,7 +755,11 @@ private:
             } else if (next == '?') {
                 bogusComment(pos_ + 1);
             } else if (next == '/' && lt + 2 < in_.size() && isAsciiLetter(in_[lt + 2])) {
-                const Tag tag = readTag(lt + 2, true);
+                const std::optional<Tag> read = readTag(lt + 2, true);
+                if (!read) {
+                    return;
+                }
+                const Tag& tag = *read;
                 if (!svg.empty()) {
                     if (tag.name != svg.back()) {
                         needsTree();
@@ -754,7 +769,11 @@ private:
                 }
                 depth -= tag.id == GUMBO_TAG_TEMPLATE ? 1 : 0;
             } else if (isAsciiLetter(next)) {
-                const Tag tag = readTag(lt + 1, false);
+                const std::optional<Tag> read = readTag(lt + 1, false);
+                if (!read) {
+                    return;
+                }
+                const Tag& tag = *read;
                 if (!svg.empty()) {
                     if (leavesForeignContent(tag.id) || svg.back() == "foreignobject" ||
                         svg.back() == "desc" || svg.back() == "title") {

@@ -13,16 +13,19 @@
 // DirectPageText reads the page as the HTML parser tokenizes it (comments,
 // doctypes, raw text of script, style, title, textarea and the like,
 // character references, the implied html, head and body elements, the
-// end tags that a page may leave out and the ones the parser ignores) and
-// gives up, with nothing, where the tree would need a repair it does not
-// make: a formatting element (b, i, a, font, ...) closed by another
-// element's end, misnested formatting end tags, text or other elements
-// inside a table but outside its cells, a table opened inside a paragraph,
-// frames, templates, svg and MathML, select elements holding more than
-// options, a second body tag with attributes, character references that
-// browsers read differently in different places, and markup nested deeper
-// or with more attributes than the markup guard lets through. The caller
-// then parses the page into a tree.
+// end tags that a page may leave out and the ones the parser ignores, svg
+// elements, a noscript in the head, templates, whose content is never
+// shown) and places text where the parser places it (text read just before
+// a form's end tag goes after the form). It gives up, with nothing, where
+// the tree would need a repair it does not make: a formatting element (b,
+// i, a, font, ...) closed by another element's end, misnested formatting
+// end tags, text or other elements inside a table but outside its cells, a
+// table opened inside a paragraph, frames, MathML, HTML inside svg, select
+// elements holding more than options, a second body tag with attributes, a
+// form taken out from under open elements, characters and character
+// references the parser replaces or reads differently in different places,
+// and markup nested deeper or with more attributes than the markup guard
+// lets through. The caller then parses the page into a tree.
 //
 // Time and memory are linear in the page's size; nothing recurses.
 // Threads: calls share nothing.
