@@ -1,12 +1,16 @@
 #include "book/text/text_builder.h"
 
+#include "html/text_utils.h"
+
 #include <algorithm>
 
 namespace lumetta {
 namespace {
 
+constexpr ByteSet COLLAPSIBLE_SPACE(" \t\n\r\f");
+
 bool isCollapsibleSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    return COLLAPSIBLE_SPACE.contains(c);
 }
 
 } // namespace

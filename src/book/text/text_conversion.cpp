@@ -209,7 +209,9 @@ void writeNewFile(const std::string& path, std::string_view bytes) {
 
 std::optional<PageText> RenderPageText(const std::string& page) {
     std::string html = DecodePageToUtf8(page);
-    std::replace(html.begin(), html.end(), '\0', ' ');
+    if (html.find('\0') != std::string::npos) {
+        std::replace(html.begin(), html.end(), '\0', ' ');
+    }
     return pageText(html);
 }
 

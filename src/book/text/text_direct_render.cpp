@@ -7,6 +7,7 @@
 #include "html/charset_decoding.h"
 #include "html/text_utils.h"
 
+#include <cstdint>
 #include <cstring>
 #include <gumbo.h>
 #include <vector>
@@ -855,9 +856,15 @@ private:
         if (pending_.empty()) {
             return;
         }
-        const std::string text = std::move(pending_);
-        pending_.clear();
+        // The text is taken out first (inserting it may open the body,
+        // which places text again); its buffer is kept for the next.
+        std::string text;
+        text.swap(pending_);
         insertText(text);
+        if (pending_.empty()) {
+            text.clear();
+            pending_.swap(text);
+        }
     }
 
     void insertText(std::string_view text) {
@@ -1892,6 +1899,23 @@ bool hasReplacedCharacters(std::string_view html) {
         return i < html.size() ? static_cast<unsigned char>(html[i]) : 0u;
     };
     for (std::size_t i = 0; i < html.size(); ++i) {
+        // Printable ASCII is passed eight bytes at a time.
+        constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+        constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+        while (i + 8 <= html.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, html.data() + i, sizeof word);
+            const std::uint64_t belowBlank = (word - ONES * 0x20) & ~word & HIGH;
+            const std::uint64_t del =
+                ((word ^ (ONES * 0x7F)) - ONES) & ~(word ^ (ONES * 0x7F)) & HIGH;
+            if (((word & HIGH) | belowBlank | del) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= html.size()) {
+            break;
+        }
         const unsigned char b = static_cast<unsigned char>(html[i]);
         if (b >= 0x20 && b < 0x7F) {
             continue;
