@@ -91,6 +91,9 @@ void TextBuilder::addPreformatted(std::string_view text) {
 }
 
 void TextBuilder::payOwedBreaks() {
+    if (owedBreaks_ == 0) {
+        return;
+    }
     if (!text_.empty()) {
         text_.append(static_cast<std::size_t>(owedBreaks_), '\n');
     }

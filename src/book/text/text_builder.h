@@ -26,6 +26,9 @@ public:
 
     void addText(std::string_view text, WhiteSpace whiteSpace);
 
+    // Room for `bytes` of text, so a long text is not copied as it grows.
+    void reserve(std::size_t bytes) { text_.reserve(bytes); }
+
     // True while nothing has been written.
     bool empty() const { return text_.empty(); }
 

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <gumbo.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace lumetta {
@@ -43,7 +46,6 @@ bool allSpace(std::string_view text) {
     return true;
 }
 
-constexpr ByteSet TEXT_STOPS("<&");
 constexpr ByteSet TAG_NAME_STOPS(" \t\n\f/>");
 constexpr ByteSet ATTRIBUTE_NAME_STOPS(" \t\n\f/>=");
 constexpr ByteSet UNQUOTED_VALUE_STOPS(" \t\n\f>");
@@ -451,14 +453,14 @@ enum class Mode {
 struct Tag {
     bool end = false;
     GumboTag id = GUMBO_TAG_UNKNOWN;
-    std::string name; // lower case
+    std::string_view name; // as the page writes it (names compare without regard to case)
     std::size_t attributes = 0;
     bool hidden = false;
     bool open = false;
     bool selfClosing = false;
     GumboNamespaceEnum ns = GUMBO_NAMESPACE_HTML;
     bool hasStyle = false;
-    std::string style;
+    std::string_view style;
 
     ElementFacts facts() const {
         ElementFacts facts;
@@ -485,7 +487,9 @@ struct OpenElement {
 
 class DirectReader {
 public:
-    explicit DirectReader(std::string_view html) : in_(html) {}
+    explicit DirectReader(std::string_view html) : in_(html) {
+        writer_.reserve(html.size() / 2); // the text of a page is mostly less than half of it
+    }
 
     DirectText read() {
         while (pos_ < in_.size()) {
@@ -497,8 +501,10 @@ public:
                 if (c == '&') {
                     pos_ += decodeReference(in_.substr(pos_), pending_);
                 } else {
-                    std::size_t end = TEXT_STOPS.findIn(in_, pos_);
+                    std::size_t end = in_.find('<', pos_);
                     end = end == std::string_view::npos ? in_.size() : end;
+                    const std::size_t amp = in_.substr(0, end).find('&', pos_);
+                    end = amp == std::string_view::npos ? end : amp;
                     pending_.append(in_.substr(pos_, end - pos_));
                     pos_ = end;
                 }
@@ -646,7 +652,7 @@ private:
         if (p == std::string_view::npos) {
             return endsInTag();
         }
-        tag.name = asciiLowered(in_.substr(from, p - from));
+        tag.name = in_.substr(from, p - from);
         tag.id = gumbo_tagn_enum(tag.name.data(), static_cast<unsigned>(tag.name.size()));
         while (true) {
             while (p < in_.size() && isSpace(in_[p])) {
@@ -670,7 +676,7 @@ private:
             if (nameEnd == std::string_view::npos) {
                 return endsInTag();
             }
-            const std::string name = asciiLowered(in_.substr(p, nameEnd - p));
+            const std::string_view name = in_.substr(p, nameEnd - p);
             p = nameEnd;
             while (p < in_.size() && isSpace(in_[p])) {
                 ++p;
@@ -713,16 +719,18 @@ private:
         if (++tag.attributes > MAX_TEXT_TAG_ATTRIBUTES) {
             needsTree(); // the markup guard drops attributes past its cap
         }
-        if (name == "hidden") {
+        // `name` as written: the names that matter are compared without
+        // regard to case.
+        if (equalsNoCase(name, "hidden")) {
             tag.hidden = true;
-        } else if (name == "open") {
+        } else if (equalsNoCase(name, "open")) {
             tag.open = true;
-        } else if (name == "style" && !tag.hasStyle) { // the first of a name counts
+        } else if (!tag.hasStyle && equalsNoCase(name, "style")) { // the first of a name counts
             if (value.find('&') != std::string_view::npos) {
                 needsTree();
             }
             tag.hasStyle = true;
-            tag.style = std::string(value);
+            tag.style = value;
         }
     }
 
@@ -762,7 +770,7 @@ private:
                 }
                 const Tag& tag = *read;
                 if (!svg.empty()) {
-                    if (tag.name != svg.back()) {
+                    if (!equalsNoCase(tag.name, svg.back())) {
                         needsTree();
                     }
                     svg.pop_back();
@@ -781,7 +789,7 @@ private:
                         needsTree();
                     }
                     if (!tag.selfClosing) {
-                        svg.push_back(tag.name);
+                        svg.push_back(asciiLowered(tag.name));
                     }
                     continue;
                 }
@@ -803,7 +811,7 @@ private:
                     break;
                 case GUMBO_TAG_SVG:
                     if (!tag.selfClosing) {
-                        svg.push_back(tag.name);
+                        svg.push_back(asciiLowered(tag.name));
                     }
                     break;
                 case GUMBO_TAG_MATH:
@@ -928,7 +936,7 @@ private:
         flush();
         writer_.open(tag.facts());
         const bool named = tag.id == GUMBO_TAG_UNKNOWN || tag.ns != GUMBO_NAMESPACE_HTML;
-        stack_.push_back({tag.id, named ? tag.name : std::string()});
+        stack_.push_back({tag.id, named ? asciiLowered(tag.name) : std::string()});
     }
 
     void pushImplied(GumboTag id) {
@@ -1005,7 +1013,8 @@ private:
     }
 
     bool sameElement(const OpenElement& open, const Tag& tag) const {
-        return open.tag == tag.id && (tag.id != GUMBO_TAG_UNKNOWN || open.name == tag.name);
+        return open.tag == tag.id &&
+               (tag.id != GUMBO_TAG_UNKNOWN || equalsNoCase(open.name, tag.name));
     }
 
     void resetMode() {
@@ -1576,7 +1585,7 @@ private:
 
     void inForeign(Tag& tag) {
         if (tag.end) {
-            if (tag.name != stack_.back().name) {
+            if (!equalsNoCase(tag.name, stack_.back().name)) {
                 needsTree();
             }
             popForeign();
@@ -1891,6 +1900,31 @@ std::string_view normalizedNewlines(std::string_view html, std::string& storage)
     return storage;
 }
 
+// The first position at or after `from` whose byte is not printable ASCII
+// (0x20 to 0x7E), or the size of `text`: sixteen bytes at a time where the
+// machine has SSE2.
+std::size_t printableAsciiRun(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    while (i + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // Signed: bytes of 0x80 and up count as below the blank too.
+        const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, del));
+        const int mask = _mm_movemask_epi8(odd);
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+        i += 16;
+    }
+#endif
+    while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7F) {
+        ++i;
+    }
+    return i;
+}
+
 // Whether `html` holds a character that the parser shows as U+FFFD: a
 // control character other than white space (C0 and C1, DEL) or a
 // noncharacter (U+FDD0 to U+FDEF, and the last two of every plane).
@@ -1899,27 +1933,11 @@ bool hasReplacedCharacters(std::string_view html) {
         return i < html.size() ? static_cast<unsigned char>(html[i]) : 0u;
     };
     for (std::size_t i = 0; i < html.size(); ++i) {
-        // Printable ASCII is passed eight bytes at a time.
-        constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-        constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-        while (i + 8 <= html.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, html.data() + i, sizeof word);
-            const std::uint64_t belowBlank = (word - ONES * 0x20) & ~word & HIGH;
-            const std::uint64_t del =
-                ((word ^ (ONES * 0x7F)) - ONES) & ~(word ^ (ONES * 0x7F)) & HIGH;
-            if (((word & HIGH) | belowBlank | del) != 0) {
-                break;
-            }
-            i += 8;
-        }
+        i = printableAsciiRun(html, i);
         if (i >= html.size()) {
             break;
         }
         const unsigned char b = static_cast<unsigned char>(html[i]);
-        if (b >= 0x20 && b < 0x7F) {
-            continue;
-        }
         if (b < 0x20 && b != '\t' && b != '\n' && b != '\f' && b != '\r') {
             return true;
         }

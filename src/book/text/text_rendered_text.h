@@ -63,6 +63,8 @@ public:
     void close();
     // A text inside the innermost open element.
     void text(std::string_view text);
+    // Room for `bytes` of rendered text.
+    void reserve(std::size_t bytes) { text_.reserve(bytes); }
     // The rendered text, every open element closed first.
     std::string take();
 
