@@ -3,6 +3,9 @@
 #include "html/text_utils.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumetta {
 namespace {
@@ -11,6 +14,35 @@ constexpr ByteSet COLLAPSIBLE_SPACE(" \t\n\r\f");
 
 bool isCollapsibleSpace(char c) {
     return COLLAPSIBLE_SPACE.contains(c);
+}
+
+// The first position at or after `from` holding white space, or the size of
+// `text`. Where the machine has SSE2, sixteen bytes are passed at a time
+// while none of them is below 0x21 (white space is).
+std::size_t findCollapsibleSpace(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i firstPrintable = _mm_set1_epi8(0x21);
+    while (i + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // Bytes at or above 0x21 (unsigned) are their own maximum with it.
+        const __m128i printable = _mm_cmpeq_epi8(_mm_max_epu8(bytes, firstPrintable), bytes);
+        const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(printable)) ^ 0xFFFFu;
+        if (low == 0) {
+            i += 16;
+            continue;
+        }
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(low));
+        if (isCollapsibleSpace(text[at])) {
+            return at;
+        }
+        i = at + 1;
+    }
+#endif
+    while (i < text.size() && !isCollapsibleSpace(text[i])) {
+        ++i;
+    }
+    return i;
 }
 
 } // namespace
@@ -62,10 +94,7 @@ void TextBuilder::addCollapsed(std::string_view text) {
             continue;
         }
         // A run up to the next white space is written as it is.
-        std::size_t end = pos + 1;
-        while (end < text.size() && !isCollapsibleSpace(text[end])) {
-            ++end;
-        }
+        const std::size_t end = findCollapsibleSpace(text, pos + 1);
         payOwedBreaks();
         if (blankPending_) {
             text_ += ' ';

@@ -75,6 +75,11 @@ TEST(RenderedText, WhiteSpaceAndPreformattedText) {
         {"runs collapse, ends are trimmed", "  a \n\t b  <b> c </b> d  ", "a b c d"},
         {"collapse crosses inline elements", "a<span> </span> <i> b</i>", "a b"},
         {"no blank where inline elements touch", "a<b>b</b>c", "abc"},
+        {"long runs, white space of every kind after them",
+         "abcdefghijklmnopqrstuvwxyz0123\tnext\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\r\nend0123456789abcdefghij\fz0123456789abcdefghijklmn  ",
+         "abcdefghijklmnopqrstuvwxyz0123 next\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9 end0123456789abcdefghij z0123456789abcdefghijklmn"},
         {"pre keeps its text", "<p>x</p><pre>  a\n    b  </pre>y", "x\n\n  a\n    b  \ny"},
         {"the newline right after <pre> is not text", "<pre>\nline</pre>", "line"},
         {"inline elements inside pre keep their text too", "<pre>a  <b> b\n c</b></pre>",
