@@ -1,11 +1,13 @@
 // The text output on any page: the in-memory steps (decoding, the markup
 // guard, the parse on its budget, the rendered text and the plain
-// extraction) give valid UTF-8, and the conversion of a page file writes at
+// extraction) give valid UTF-8, a page read straight from its markup gives
+// the text and title of its tree, and the conversion of a page file writes at
 // most one ".txt" file, inside the text folder, never a hidden one.
 #include "fuzz_entries.h"
 #include "fuzz_scratch.h"
 
 #include "book/text/text_conversion.h"
+#include "book/text/text_direct_render.h"
 #include "book/text/text_html_document.h"
 #include "book/text/text_markup_guard.h"
 #include "book/text/text_plain_extraction.h"
@@ -54,9 +56,16 @@ std::string FuzzTextRenderer(std::string_view input) {
             if (std::string broken = checkUtf8(document.title(), "the title"); !broken.empty()) {
                 return broken;
             }
-            if (std::string broken = checkUtf8(RenderedText(document.body()), "the rendered text");
-                !broken.empty()) {
+            const std::string rendered = RenderedText(document.body());
+            if (std::string broken = checkUtf8(rendered, "the rendered text"); !broken.empty()) {
                 return broken;
+            }
+            // A page read straight from its markup reads as its tree does
+            // (the guard's changes to a page are the tree way's own).
+            if (const std::optional<DirectText> direct = DirectPageText(html);
+                direct && *guarded == html &&
+                (direct->text != rendered || direct->title != document.title())) {
+                return "the page read directly differs from its tree";
             }
         }
     }
