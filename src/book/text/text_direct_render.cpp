@@ -1012,9 +1012,18 @@ private:
         return count;
     }
 
+    // Whether the end tag `tag` names the open element `open`. The parser
+    // takes an end tag of a name it does not know for the end of any open
+    // element of a name it does not know; where the names differ, that is
+    // left to it.
     bool sameElement(const OpenElement& open, const Tag& tag) const {
-        return open.tag == tag.id &&
-               (tag.id != GUMBO_TAG_UNKNOWN || equalsNoCase(open.name, tag.name));
+        if (open.tag != tag.id) {
+            return false;
+        }
+        if (tag.id == GUMBO_TAG_UNKNOWN && !equalsNoCase(open.name, tag.name)) {
+            needsTree();
+        }
+        return true;
     }
 
     void resetMode() {

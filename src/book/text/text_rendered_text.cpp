@@ -15,7 +15,6 @@ namespace lumetta {
 namespace {
 
 using Layout = RenderedTextWriter::Layout;
-constexpr std::size_t NONE = RenderedTextWriter::NONE;
 
 Layout svgLayout(GumboTag tag) {
     switch (tag) {
