@@ -7,8 +7,6 @@
 #include "html/charset_decoding.h"
 #include "html/text_utils.h"
 
-#include <cstdint>
-#include <cstring>
 #include <gumbo.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
