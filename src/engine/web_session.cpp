@@ -396,39 +396,24 @@ void TWebSession::processDownload(TWebTask& worker) {
     worker.reporter.resetReporter();
 }
 
-bool TWebSession::rewritesPagesOf(const TWebTask& worker) const {
-    const int32_t mode = options().DOWN_MODE;
-    return mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5;
-}
-
 bool TWebSession::processesPage(const TWebTask& worker) const {
-    return rewritesPagesOf(worker) && IsPageFile(worker.url.localPath);
+    const int32_t mode = options().DOWN_MODE;
+    return mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5 &&
+           IsPageFile(worker.url.localPath);
 }
 
-bool TWebSession::holdsPage(const TWebTask& worker) const {
-    return rewritesPagesOf(worker) && HasPageExtension(worker.url.localPath);
-}
-
-void TWebSession::rewriteOnWorker(TWebTask& worker, const std::string* downloaded,
-                                  const std::function<bool(std::string_view)>& write) {
-    // A page held in memory is not in its file yet: what it holds decides.
-    const bool page = downloaded == nullptr ? processesPage(worker)
-                                            : rewritesPagesOf(worker) &&
-                                                  IsPageContent(worker.url.localPath, *downloaded);
-    if (!page) {
+void TWebSession::rewriteOnWorker(TWebTask& worker) {
+    if (!processesPage(worker)) {
         return;
     }
     // What the job knows of the mirror is all a worker may ask: the other
     // workers' states belong to the session thread.
-    rewriteInto(
-        worker, worker.contentType, worker.page,
-        [this](const std::string& path) { return knownPaths_.exists(path); }, downloaded, write);
+    rewriteInto(worker, worker.contentType, worker.page,
+                [this](const std::string& path) { return knownPaths_.exists(path); });
 }
 
 void TWebSession::rewriteInto(TWebTask& worker, const std::string& contentType, RewrittenPage& page,
-                              const std::function<bool(const std::string&)>& inMirror,
-                              const std::string* downloaded,
-                              const std::function<bool(std::string_view)>& write) {
+                              const std::function<bool(const std::string&)>& inMirror) {
     const DownloadOptions& opts = options();
     const int32_t mode = opts.DOWN_MODE;
     const int32_t kinds = kindsToFollow(mode, worker.url.depth);
@@ -450,8 +435,6 @@ void TWebSession::rewriteInto(TWebTask& worker, const std::string& contentType, 
         },
         [&page](std::string_view url) { page.localLinks.emplace_back(url); }};
     rewrite.contentType = contentType;
-    rewrite.downloaded = downloaded;
-    rewrite.write = write;
     RewritePage(rewrite, worker.url, page.pageLinks, page.resourceLinks);
     worker.reporter.reportStatus(fileName, "Complete", 100);
     page.rewritten = true;

@@ -4,7 +4,6 @@
 #include "engine/page_rewriting.h"
 #include "engine/partial_download.h"
 #include "engine/web_session.h"
-#include "engine/web_task.h"
 #include "html/html_file.h"
 #include "job/job_file.h"
 #include "site_generator.h"
@@ -101,34 +100,6 @@ TEST_F(CrawlSessionTest, RootPageIsFetchedAndTheJobFinishes) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Complete"), seen.end());
     for (int32_t row = 0; row < host_.grid.rowCount(); ++row) {
         EXPECT_EQ(host_.grid.ownerOfRow(row), nullptr);
-    }
-}
-
-// A page is rewritten the same whether its body was held in memory while it
-// came (a page's name, small enough to hold), went to its partial file as it
-// came (too large to hold), or is a page only by what it holds (no page
-// extension). No partial file is left.
-TEST_F(CrawlSessionTest, PagesAreRewrittenWhetherTheirBodyWasHeldOrNot) {
-    const std::string filler(PAGE_BODY_IN_MEMORY_BYTES + 1000, 'x');
-    servePage("/index.html", "<html><head><title>i</title></head><body><a href=\"big.html\">b</a>"
-                             "<a href=\"plain\">p</a></body></html>");
-    servePage("/big.html", "<html><head><title>b</title></head><body>" + filler +
-                               "<a href=\"small.html\">s</a></body></html>");
-    servePage("/plain", "<html><head><title>p</title></head><body><a href=\"small.html\">s</a>"
-                        "</body></html>");
-    servePage("/small.html");
-    download().DOWN_MODE = DOWN_MODE_SAME_HOST;
-    TWebSession session(&host_);
-    crawl(session, site_.url("/index.html"));
-    for (const char* path : {"/index.html", "/big.html", "/plain", "/small.html"}) {
-        const std::string page = readWholeFile(localFile(site_.url(path)));
-        EXPECT_NE(page.find(PAGE_ERROR_SCRIPT), std::string::npos) << path << " was not rewritten";
-        EXPECT_EQ(page.find("http://"), std::string::npos) << path << " kept a link to the web";
-    }
-    EXPECT_NE(readWholeFile(localFile(site_.url("/big.html"))).find(filler), std::string::npos);
-    EXPECT_EQ(session.parsedPageCount, 4u);
-    for (const auto& entry : fs::recursive_directory_iterator(sourceFolder())) {
-        EXPECT_FALSE(IsPartialDownloadName(entry.path().filename().string())) << entry.path();
     }
 }
 
