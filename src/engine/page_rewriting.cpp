@@ -174,11 +174,20 @@ struct PreparedPage {
 // UTF-8 (the scanner and the rewriting read single bytes), with a
 // <meta charset="utf-8">; a page whose encoding comes from the HTTP header
 // alone gets a <meta charset> naming it, so the saved page reads offline
-// as the server meant. Nothing when the file cannot be read.
-std::optional<PreparedPage> preparePage(const std::string& path, std::string_view contentType) {
+// as the server meant. The bytes are those `downloaded` holds, or else the
+// file's. Nothing when they cannot be read.
+std::optional<PreparedPage> preparePage(const std::string& path, std::string_view contentType,
+                                        const std::string* downloaded) {
     PreparedPage page;
-    if (ReadWholeFile(path, MAX_HTML_PAGE_BYTES, page.bytes) != FileRead::Read ||
-        page.bytes.empty()) {
+    if (downloaded != nullptr) {
+        if (downloaded->size() > MAX_HTML_PAGE_BYTES) {
+            return std::nullopt;
+        }
+        page.bytes = *downloaded;
+    } else if (ReadWholeFile(path, MAX_HTML_PAGE_BYTES, page.bytes) != FileRead::Read) {
+        return std::nullopt;
+    }
+    if (page.bytes.empty()) {
         return std::nullopt;
     }
     const PageCharset charset = FindPageCharset(page.bytes, CharsetOfContentType(contentType));
@@ -222,7 +231,8 @@ public:
 
     int run(std::vector<std::string>& pageLinks, std::vector<std::string>& resourceLinks) {
         const DownloadOptions& options = context_.options;
-        std::optional<PreparedPage> prepared = preparePage(page_.localPath, context_.contentType);
+        std::optional<PreparedPage> prepared =
+            preparePage(page_.localPath, context_.contentType, context_.downloaded);
         if (!prepared || html_.LoadBytes(std::move(prepared->bytes)) != 0) {
             return 0;
         }
@@ -254,7 +264,7 @@ public:
 
         rewriteLinks(pageLinks, resourceLinks);
         report(100);
-        html_.Save(page_.localPath);
+        save();
         return 1;
     }
 
@@ -270,8 +280,17 @@ private:
         }
         // Nothing is left to load: the file keeps what this stage made of it.
         html_.SetText(saved);
-        html_.Save(page_.localPath);
+        save();
         return false;
+    }
+
+    // The page goes to its file, or where the caller wants it.
+    void save() const {
+        if (context_.write) {
+            html_.SaveTo(context_.write);
+        } else {
+            html_.Save(page_.localPath);
+        }
     }
 
     // The error-silencing script goes after "</title>", or at the top of a

@@ -136,6 +136,12 @@ struct PageRewriteContext {
     // The Content-Type header the page was served with; empty when unknown.
     // Its charset takes part in finding the page's encoding.
     std::string_view contentType = {};
+    // The page's bytes as downloaded, when the caller holds them: read from
+    // here instead of from the page's file. Null: the file is read.
+    const std::string* downloaded = nullptr;
+    // Where the rewritten page goes instead of replacing the page's file;
+    // false when it could not be written. Empty: the file is replaced.
+    std::function<bool(std::string_view page)> write = {};
 };
 
 // Rewrites the page `page.localPath` (downloaded from `page.text`, at depth

@@ -244,7 +244,15 @@ int TWebSession::createWorkers(int32_t count) {
 void TWebSession::deleteWorkers() {
     for (auto& worker : workers) {
         worker->stopThread();
-        worker->endExec();
+        // A page whose worker finished and rewrote it as the pause came was
+        // never taken back: its local links are known to no one, and the
+        // link repair would leave those to files that never come. It is
+        // taken back like any download (its thread has ended).
+        if (worker->page.rewritten) {
+            processDownload(*worker);
+        } else {
+            worker->endExec();
+        }
         worker->reporter.resetReporter();
     }
     for (auto& worker : workers) {
@@ -396,24 +404,39 @@ void TWebSession::processDownload(TWebTask& worker) {
     worker.reporter.resetReporter();
 }
 
-bool TWebSession::processesPage(const TWebTask& worker) const {
+bool TWebSession::rewritesPagesOf(const TWebTask& worker) const {
     const int32_t mode = options().DOWN_MODE;
-    return mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5 &&
-           IsPageFile(worker.url.localPath);
+    return mode >= DOWN_MODE_ALL_LINKS && mode <= DOWN_MODE_URL_PHRASE && worker.url.typeCode > 5;
 }
 
-void TWebSession::rewriteOnWorker(TWebTask& worker) {
-    if (!processesPage(worker)) {
+bool TWebSession::processesPage(const TWebTask& worker) const {
+    return rewritesPagesOf(worker) && IsPageFile(worker.url.localPath);
+}
+
+bool TWebSession::holdsPage(const TWebTask& worker) const {
+    return rewritesPagesOf(worker) && HasPageExtension(worker.url.localPath);
+}
+
+void TWebSession::rewriteOnWorker(TWebTask& worker, const std::string* downloaded,
+                                  const std::function<bool(std::string_view)>& write) {
+    // A page held in memory is not in its file yet: what it holds decides.
+    const bool page = downloaded == nullptr ? processesPage(worker)
+                                            : rewritesPagesOf(worker) &&
+                                                  IsPageContent(worker.url.localPath, *downloaded);
+    if (!page) {
         return;
     }
     // What the job knows of the mirror is all a worker may ask: the other
     // workers' states belong to the session thread.
-    rewriteInto(worker, worker.contentType, worker.page,
-                [this](const std::string& path) { return knownPaths_.exists(path); });
+    rewriteInto(
+        worker, worker.contentType, worker.page,
+        [this](const std::string& path) { return knownPaths_.exists(path); }, downloaded, write);
 }
 
 void TWebSession::rewriteInto(TWebTask& worker, const std::string& contentType, RewrittenPage& page,
-                              const std::function<bool(const std::string&)>& inMirror) {
+                              const std::function<bool(const std::string&)>& inMirror,
+                              const std::string* downloaded,
+                              const std::function<bool(std::string_view)>& write) {
     const DownloadOptions& opts = options();
     const int32_t mode = opts.DOWN_MODE;
     const int32_t kinds = kindsToFollow(mode, worker.url.depth);
@@ -435,6 +458,8 @@ void TWebSession::rewriteInto(TWebTask& worker, const std::string& contentType, 
         },
         [&page](std::string_view url) { page.localLinks.emplace_back(url); }};
     rewrite.contentType = contentType;
+    rewrite.downloaded = downloaded;
+    rewrite.write = write;
     RewritePage(rewrite, worker.url, page.pageLinks, page.resourceLinks);
     worker.reporter.reportStatus(fileName, "Complete", 100);
     page.rewritten = true;
@@ -481,7 +506,10 @@ void TWebSession::finishPage(TWebTask& worker, RewrittenPage page) {
         foundResourceLinks.end());
     std::vector<std::string> pageLinks = foundPageLinks;
     std::function<void(std::vector<std::string>&)> audit;
-    if (host_ != nullptr) {
+    // A page taken back during a cancel (the session paused or stopped) is
+    // not put to the user: the job is ending.
+    const int32_t sessionState = getState();
+    if (host_ != nullptr && sessionState != STATE_PAUSED && sessionState != STATE_STOPPED) {
         audit = [this, &pageLinks](std::vector<std::string>& links) {
             host_->auditPages(links);
             // What the user dropped stays dropped in later runs too.

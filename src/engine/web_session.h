@@ -260,8 +260,16 @@ public:
     // Worker thread: rewrites the page `worker` has just downloaded into
     // worker.page, when the job processes it. It reads only the options, the
     // root, the naming and KnownPaths, and reports on the worker's own row;
-    // links are recorded and queued later by the session thread.
-    void rewriteOnWorker(TWebTask& worker);
+    // links are recorded and queued later by the session thread. With
+    // `downloaded`, the page's bytes come from there instead of its file,
+    // and with `write` the rewritten page goes there instead of replacing
+    // the file (PageRewriteContext).
+    void rewriteOnWorker(TWebTask& worker, const std::string* downloaded = nullptr,
+                         const std::function<bool(std::string_view)>& write = {});
+    // Whether the URL `worker` fetches is named as a page this job rewrites
+    // (its body is then held in memory while it downloads). Session thread,
+    // or the worker while it runs.
+    bool holdsPage(const TWebTask& worker) const;
 
     // Turns every local link whose file never came (failed, given up, still
     // queued) back into its absolute URL and removes empty folders from the
@@ -332,13 +340,18 @@ private:
     const DownloadOptions& options() const;
     // The kinds a page at `depth` follows in `mode`.
     int32_t kindsToFollow(int32_t mode, uint8_t depth) const;
+    // Whether the job rewrites the pages among what `worker` fetches (its
+    // mode, the URL's type).
+    bool rewritesPagesOf(const TWebTask& worker) const;
     // Whether the download `worker` holds is a page this job processes.
     bool processesPage(const TWebTask& worker) const;
     // Rewrites the page the worker holds into `page`. A link is written as
     // a local link when the scope rules follow its target or `inMirror`
     // says the target's file is in the mirror already.
     void rewriteInto(TWebTask& worker, const std::string& contentType, RewrittenPage& page,
-                     const std::function<bool(const std::string&)>& inMirror);
+                     const std::function<bool(const std::string&)>& inMirror,
+                     const std::string* downloaded = nullptr,
+                     const std::function<bool(std::string_view)>& write = {});
     // Rewrites the page the worker holds on the session thread, then
     // finishes it.
     void processPage(TWebTask& worker, const std::string& contentType);

@@ -135,6 +135,8 @@ int TWebTask::beginExecAt(std::string localPath) {
         return 1;
     }
     partialPath_ = partial;
+    body_.clear();
+    holdsBody_ = owner != nullptr && owner->holdsPage(*this);
 
     int error = 0;
     sessionHandle_ = OpenWebSession(error);
@@ -264,6 +266,8 @@ void TWebTask::transfer() {
             closeFile();
             localFile_ = createPartialFile(partialPath_);
             byteTotal = 0;
+            body_.clear();
+            holdsBody_ = owner != nullptr && owner->holdsPage(*this);
             if (localFile_ == nullptr) {
                 fail(FAILURE_FILE);
                 return;
@@ -303,8 +307,7 @@ void TWebTask::transfer() {
             }
             return;
         }
-        if (count > 0 && std::fwrite(buffer, 1, static_cast<std::size_t>(count), localFile_) !=
-                             static_cast<std::size_t>(count)) {
+        if (count > 0 && !store(buffer, static_cast<std::size_t>(count))) {
             fail(FAILURE_FILE);
             return;
         }
@@ -320,11 +323,12 @@ void TWebTask::transfer() {
                                                     : static_cast<int32_t>(written * 100 / length));
         }
         if (count == 0) {
-            if (!keepFile()) {
+            const bool held = holdsBody_;
+            if ((held && !writeHeldPage()) || !keepFile()) {
                 fail(FAILURE_FILE);
                 return;
             }
-            if (owner != nullptr && !stopRequested()) {
+            if (!held && owner != nullptr && !stopRequested()) {
                 owner->rewriteOnWorker(*this);
             }
             setStateUnlessStopped(STATE_DOWNLOADED);
@@ -352,6 +356,51 @@ void TWebTask::refuseOverLimit() {
     fail(FAILURE_SIZE_LIMIT, false);
 }
 
+bool TWebTask::store(const char* bytes, std::size_t count) {
+    if (holdsBody_) {
+        if (body_.size() + count <= PAGE_BODY_IN_MEMORY_BYTES) {
+            body_.append(bytes, count);
+            return true;
+        }
+        // Too large to hold: what is held goes to the file, and the rest
+        // follows it there.
+        holdsBody_ = false;
+        const bool moved = writeToFile(body_);
+        body_ = std::string();
+        if (!moved) {
+            return false;
+        }
+    }
+    return writeToFile(std::string_view(bytes, count));
+}
+
+bool TWebTask::writeToFile(std::string_view bytes) {
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), localFile_) == bytes.size();
+}
+
+bool TWebTask::writeHeldPage() {
+    holdsBody_ = false;
+    bool tried = false;
+    bool written = false;
+    if (owner != nullptr && !stopRequested()) {
+        owner->rewriteOnWorker(*this, &body_, [this, &tried, &written](std::string_view page) {
+            tried = true;
+            written = writeToFile(page);
+            return written;
+        });
+    }
+    if (!written) {
+        // Not rewritten, or its writing failed: the page as downloaded.
+        if (tried && (std::fflush(localFile_) != 0 || ::ftruncate(::fileno(localFile_), 0) != 0)) {
+            return false;
+        }
+        std::rewind(localFile_);
+        written = writeToFile(body_);
+    }
+    body_ = std::string();
+    return written;
+}
+
 bool TWebTask::keepFile() {
     std::FILE* file = std::exchange(localFile_, nullptr);
     const bool written = std::fflush(file) == 0;
@@ -372,6 +421,8 @@ void TWebTask::closeFile() {
 
 void TWebTask::discardFile() {
     closeFile();
+    body_ = std::string();
+    holdsBody_ = false;
     if (!partialPath_.empty()) {
         ::unlink(partialPath_.c_str());
         partialPath_.clear();

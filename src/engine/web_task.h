@@ -76,6 +76,10 @@
 
 namespace lumetta {
 
+// Largest page body held in memory while it downloads; a larger page goes
+// to its partial file as it comes, and is read back to be rewritten.
+inline constexpr std::size_t PAGE_BODY_IN_MEMORY_BYTES = std::size_t{1} << 20;
+
 // What a worker made of the page it downloaded.
 struct RewrittenPage {
     bool rewritten = false; // the page went through RewritePage
@@ -143,6 +147,14 @@ private:
     uint64_t byteLimit(const DownloadOptions& options) const;
     // Fails the URL for good over the size limit; the partial file goes.
     void refuseOverLimit();
+    // Keeps `count` bytes of the body: in memory while a page is held (up to
+    // PAGE_BODY_IN_MEMORY_BYTES), else in the partial file; false when the
+    // file cannot take them.
+    bool store(const char* bytes, std::size_t count);
+    bool writeToFile(std::string_view bytes);
+    // Writes the held page into the partial file: rewritten, when the job
+    // rewrites it now, else as downloaded. False when it cannot be written.
+    bool writeHeldPage();
     // Closes the partial file and gives it its final name; false when that
     // cannot be done (the file stays partial).
     bool keepFile();
@@ -157,8 +169,13 @@ private:
     std::unique_ptr<HttpRequest> urlHandle_;
     std::FILE* localFile_ = nullptr;
     std::string partialPath_; // the partial file this fetch created; empty when none
-    bool needsOpen_ = false;  // the next attempt opens the request
-    bool reopened_ = false;   // the next open is a retry: the file starts again
+    // A page the job rewrites is held here while it downloads, and written
+    // to its partial file once, rewritten: the page is not written, read
+    // back and replaced.
+    std::string body_;
+    bool holdsBody_ = false;
+    bool needsOpen_ = false; // the next attempt opens the request
+    bool reopened_ = false;  // the next open is a retry: the file starts again
     std::string failureReason_;
     bool retryable_ = true;
     Clock::time_point retryNotBefore_{}; // no attempt before this time

@@ -591,6 +591,14 @@ int CHtmlFile::Save(const std::string& path) const {
     return text_.empty() ? 1 : 0;
 }
 
+int CHtmlFile::SaveTo(const std::function<bool(std::string_view)>& write) const {
+    if (!write(Rendered())) {
+        fail(HTML_SAVE_FAILURE_MESSAGE);
+        return 1;
+    }
+    return text_.empty() ? 1 : 0;
+}
+
 void CHtmlFile::Clear() {
     lists_.clear();
     unnamed_.clear();

@@ -96,6 +96,9 @@ public:
     // message callback. Empty text replaces the file with an empty one and
     // returns 1.
     int Save(const std::string& path) const;
+    // As Save, with the rendered page handed to `write` (false: it could not
+    // be written) instead of replacing a file.
+    int SaveTo(const std::function<bool(std::string_view)>& write) const;
     // The bytes Save would write: the text with every changed item's range
     // replaced by its value.
     std::string Rendered() const;

@@ -2,6 +2,7 @@
 
 #include "html/text_utils.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -70,27 +71,47 @@ std::string RegisteredContentType(std::string_view extension) {
     return found == types.end() ? std::string() : found->second;
 }
 
+bool HasPageExtension(std::string_view path) {
+    std::string_view extension = fileExtension(path);
+    if (extension.empty()) {
+        return false;
+    }
+    if (RegisteredContentType(extension) == "text/html") {
+        return true;
+    }
+    for (std::string_view page : PAGE_EXTENSIONS) {
+        if (equalsNoCase(extension, page)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool startsAsPage(std::string_view head) {
+    return findNoCase(head.substr(0, std::min(head.size(), PAGE_SNIFF_BYTES)), "<html") !=
+           std::string_view::npos;
+}
+
+} // namespace
+
+bool IsPageContent(std::string_view path, std::string_view bytes) {
+    return !path.empty() && (HasPageExtension(path) || startsAsPage(bytes));
+}
+
 bool IsPageFile(std::string_view path) {
     std::string file(path);
     if (file.empty() || !isRegularFile(file)) {
         return false;
     }
-    std::string_view extension = fileExtension(file);
-    if (!extension.empty()) {
-        if (RegisteredContentType(extension) == "text/html") {
-            return true;
-        }
-        for (std::string_view page : PAGE_EXTENSIONS) {
-            if (equalsNoCase(extension, page)) {
-                return true;
-            }
-        }
+    if (HasPageExtension(file)) {
+        return true;
     }
     std::ifstream in(file, std::ios::binary);
     char head[PAGE_SNIFF_BYTES];
     in.read(head, sizeof head);
-    std::string_view start(head, static_cast<std::size_t>(in.gcount()));
-    return findNoCase(start, "<html") != std::string_view::npos;
+    return startsAsPage(std::string_view(head, static_cast<std::size_t>(in.gcount())));
 }
 
 } // namespace lumetta

@@ -24,4 +24,12 @@ std::string RegisteredContentType(std::string_view extension);
 // "<html" (any case) occurs in its first 510 bytes.
 bool IsPageFile(std::string_view path);
 
+// Whether the extension of the file named in `path` makes it a page (the
+// first rule of IsPageFile).
+bool HasPageExtension(std::string_view path);
+
+// IsPageFile for a regular file at `path` that holds `bytes`, read from the
+// bytes instead of the file.
+bool IsPageContent(std::string_view path, std::string_view bytes);
+
 } // namespace lumetta

@@ -4,6 +4,7 @@
 #include "engine/page_rewriting.h"
 #include "engine/partial_download.h"
 #include "engine/web_session.h"
+#include "engine/web_task.h"
 #include "html/html_file.h"
 #include "job/job_file.h"
 #include "site_generator.h"
@@ -100,6 +101,34 @@ TEST_F(CrawlSessionTest, RootPageIsFetchedAndTheJobFinishes) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Complete"), seen.end());
     for (int32_t row = 0; row < host_.grid.rowCount(); ++row) {
         EXPECT_EQ(host_.grid.ownerOfRow(row), nullptr);
+    }
+}
+
+// A page is rewritten the same whether its body was held in memory while it
+// came (a page's name, small enough to hold), went to its partial file as it
+// came (too large to hold), or is a page only by what it holds (no page
+// extension). No partial file is left.
+TEST_F(CrawlSessionTest, PagesAreRewrittenWhetherTheirBodyWasHeldOrNot) {
+    const std::string filler(PAGE_BODY_IN_MEMORY_BYTES + 1000, 'x');
+    servePage("/index.html", "<html><head><title>i</title></head><body><a href=\"big.html\">b</a>"
+                             "<a href=\"plain\">p</a></body></html>");
+    servePage("/big.html", "<html><head><title>b</title></head><body>" + filler +
+                               "<a href=\"small.html\">s</a></body></html>");
+    servePage("/plain", "<html><head><title>p</title></head><body><a href=\"small.html\">s</a>"
+                        "</body></html>");
+    servePage("/small.html");
+    download().DOWN_MODE = DOWN_MODE_SAME_HOST;
+    TWebSession session(&host_);
+    crawl(session, site_.url("/index.html"));
+    for (const char* path : {"/index.html", "/big.html", "/plain", "/small.html"}) {
+        const std::string page = readWholeFile(localFile(site_.url(path)));
+        EXPECT_NE(page.find(PAGE_ERROR_SCRIPT), std::string::npos) << path << " was not rewritten";
+        EXPECT_EQ(page.find("http://"), std::string::npos) << path << " kept a link to the web";
+    }
+    EXPECT_NE(readWholeFile(localFile(site_.url("/big.html"))).find(filler), std::string::npos);
+    EXPECT_EQ(session.parsedPageCount, 4u);
+    for (const auto& entry : fs::recursive_directory_iterator(sourceFolder())) {
+        EXPECT_FALSE(IsPartialDownloadName(entry.path().filename().string())) << entry.path();
     }
 }
 
@@ -395,6 +424,41 @@ TEST_F(CrawlSessionTest, CancelDuringABlockedDownloadLeavesNoPartialFile) {
     EXPECT_FALSE(fs::exists(partial));
     EXPECT_EQ(finished_, 0);
     site_.release();
+}
+
+// A page its worker finishes and rewrites just as a cancel pauses the job is
+// never taken back by the session thread: when the workers go, it is, so the
+// link repair knows its local links and none is left to a file that never
+// came.
+TEST_F(CrawlSessionTest, APageFinishedAsACancelComesKeepsNoDeadLink) {
+    servePage("/index.html", "<html><head><title>i</title></head><body>"
+                             "<a href=\"next.html\">n</a></body></html>");
+    servePage("/next.html");
+    download().DOWN_MODE = DOWN_MODE_SAME_HOST;
+    TWebSession session(&host_);
+    std::atomic<bool> paused{false};
+    // The pause comes while the worker ends its page, after the rewrite.
+    host_.grid.onReport = [&](const RowReport& report) {
+        if (report.url == "Complete" && !paused.exchange(true)) {
+            session.pauseAll();
+        }
+    };
+    ASSERT_EQ(session.start(site_.url("/index.html"), jobPath_, 1), 1);
+    session.enableProgress();
+    session.resumeAll();
+    ASSERT_TRUE(waitFor([&] { return paused.load(); }));
+    ASSERT_TRUE(session.waitUntilParked(std::chrono::seconds(5)));
+    session.hardPauseAll();
+    session.deleteWorkers();
+    session.repairLinks();
+    session.terminate();
+    const std::string next = localFile(site_.url("/next.html"));
+    EXPECT_FALSE(fs::exists(next));
+    const std::string index = readWholeFile(localFile(site_.url("/index.html")));
+    EXPECT_NE(index.find("href=\"" + site_.url("/next.html") + "\""), std::string::npos) << index;
+    EXPECT_EQ(index.find("href=\"next.html\""), std::string::npos) << index;
+    EXPECT_EQ(session.processedPages.load(), 1u);
+    EXPECT_EQ(finished_, 0);
 }
 
 // A whole site crawled in web-host mode: every file lands in the mirror,

@@ -15,9 +15,17 @@ namespace lumetta::testing {
 class RecordingGrid : public ProgressGrid {
 public:
     void taskProgress(const RowReport& report) override {
-        std::lock_guard guard(lock_);
-        reports_.push_back(report);
+        {
+            std::lock_guard guard(lock_);
+            reports_.push_back(report);
+        }
+        if (onReport) {
+            onReport(report);
+        }
     }
+    // Called on the reporting thread after each report is recorded; set it
+    // before the session starts.
+    std::function<void(const RowReport&)> onReport;
     std::vector<RowReport> reports() const {
         std::lock_guard guard(lock_);
         return reports_;
