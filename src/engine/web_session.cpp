@@ -781,11 +781,8 @@ void TWebSession::endOnQueueFailure() {
         worker->setState(STATE_STOPPED);
         worker->wake();
     }
-    for (auto& worker : workers) {
-        worker->stopThread();
-        worker->endExec();
-        worker->reporter.resetReporter();
-    }
+    // Stopped together above; a page finished meanwhile is taken back.
+    deleteWorkers();
     repairLinks();
     waitForPageTexts();
     EnsureFolder(FolderOfPath(jobPath));
