@@ -1,7 +1,6 @@
 #include "cli/download_run.h"
 
-#include "book/text/text_folder.h"
-#include "book/text/text_output_pool.h"
+#include "book/text/text_session_output.h"
 
 #include "cli/audit_prompt.h"
 #include "cli/console_session_host.h"
@@ -152,16 +151,9 @@ int DownloadRun::run(int32_t threadCount) {
     // The main thread waits on the interrupt signal between refreshes; the
     // end of the job wakes it, so the run ends as soon as the job does.
     host_.setRemovedHandler([this] { interrupt_.wake(); });
-    // Pages are rendered to text off the session thread, named and written
-    // in page order.
-    session_.setPageTextWriter(
-        [this](TWebSession& session, const URL_RECORD& page) {
-            const std::string folder = GetTextFolder(session.jobPath);
-            if (!folder.empty()) {
-                textOutput_.add(page.localPath, folder);
-            }
-        },
-        [this] { textOutput_.drain(); });
+    // Pages are rendered to text on their workers or on the pool's threads,
+    // named and written in page order.
+    AttachTextOutput(session_, textOutput_);
     host_.setResultHandling(request_.open, !request_.quiet, &interrupt_.flag());
     // A list left by an earlier run over the same folder would claim
     // failures of this one.

@@ -67,6 +67,9 @@ int TWebSession::beginExec() {
     ReplaceDefaultPageNames();
     ClearLastContentLanguage();
     knownPaths_.clear();
+    textOnWorkers_ =
+        pageTextRenderer_ && pageTextWriter_ &&
+        wantsTextOutput(systemOptions != nullptr ? *systemOptions : currentSystemOptions());
     maxTotalBytes = 0;
     if (options().ENABLE_LIMIT == 1) {
         maxTotalBytes = static_cast<uint64_t>(totalByteLimit(options()));
@@ -465,6 +468,14 @@ void TWebSession::rewriteInto(TWebTask& worker, const std::string& contentType, 
     page.rewritten = true;
 }
 
+void TWebSession::renderTextOnWorker(TWebTask& worker, std::string_view bytes) {
+    if (!textOnWorkers_) {
+        return;
+    }
+    worker.page.text = pageTextRenderer_(*this, worker.url, bytes);
+    worker.page.textRendered = true;
+}
+
 void TWebSession::processPage(TWebTask& worker, const std::string& contentType) {
     RewrittenPage page;
     rewriteInto(worker, contentType, page,
@@ -533,7 +544,11 @@ void TWebSession::finishPage(TWebTask& worker, RewrittenPage page) {
     const SystemOptions& system =
         systemOptions != nullptr ? *systemOptions : currentSystemOptions();
     if (wantsTextOutput(system) && pageTextWriter_) {
-        pageTextWriter_(*this, worker.url);
+        if (!page.textRendered) {
+            pageTextWriter_(*this, worker.url);
+        } else if (page.text) {
+            page.text();
+        }
     }
 }
 

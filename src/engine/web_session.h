@@ -22,12 +22,13 @@
 // meets a worker whose thread is being replaced. The counters are atomics so
 // that a progress display may read them at any time. The text of a page may
 // be rendered on threads of the PageTextWriter's own, from bytes taken on the
-// session thread; finish waits for them before any output reads the text
-// folder. Each worker rewrites the pages it downloads on its own thread
-// (rewriteOnWorker), reading only what stays fixed during a job (options,
-// root, naming) and what this job knows of the mirror's files (KnownPaths,
-// which locks); recording and queueing the links stays on the session
-// thread, in the order the downloads are taken back.
+// session thread, or on the worker that wrote the page (PageTextRenderer);
+// either way its text file is named and written in page order, and finish
+// waits for that work before any output reads the text folder. Each worker rewrites the pages it
+// downloads on its own thread (rewriteOnWorker), reading only what stays fixed during a job
+// (options, root, naming) and what this job knows of the mirror's files (KnownPaths, which locks);
+// recording and queueing the links stays on the session thread, in the order the downloads are
+// taken back.
 #pragma once
 
 #include "engine/buffer_file.h"
@@ -87,6 +88,15 @@ public:
     // Waits until the text of every page given to the PageTextWriter has
     // been written (or skipped).
     using PageTextDrain = std::function<void()>;
+    // Renders the text of a page on the worker that has just written it:
+    // `bytes` are the page as its file holds it. Returns what is left of
+    // the page's text output (naming and writing its text file), which the
+    // session thread runs in place of the PageTextWriter, in page order; an
+    // empty function when the page gets no text file. Runs on any number of
+    // worker threads at once: it touches only what it is given and what the
+    // returned function takes along.
+    using PageTextRenderer = std::function<std::function<void()>(
+        TWebSession&, const URL_RECORD& page, std::string_view bytes)>;
     // Called on the session thread when the job ends normally, after the
     // job file and the shortcut have been written: the outputs, the history.
     using FinishHandler = std::function<void(TWebSession&, int32_t flag)>;
@@ -270,6 +280,10 @@ public:
     // (its body is then held in memory while it downloads). Session thread,
     // or the worker while it runs.
     bool holdsPage(const TWebTask& worker) const;
+    // Worker thread: renders the text of the page `worker` has rewritten
+    // and just written (`bytes`, as in its file) into worker.page, when the
+    // job writes text files and a PageTextRenderer is set.
+    void renderTextOnWorker(TWebTask& worker, std::string_view bytes);
 
     // Turns every local link whose file never came (failed, given up, still
     // queued) back into its absolute URL and removes empty folders from the
@@ -289,9 +303,11 @@ public:
     bool folderReady(const std::string& path) { return knownPaths_.ensureFolder(path); }
 
     SessionHost* host() const { return host_; }
-    void setPageTextWriter(PageTextWriter writer, PageTextDrain drain = {}) {
+    void setPageTextWriter(PageTextWriter writer, PageTextDrain drain = {},
+                           PageTextRenderer renderer = {}) {
         pageTextWriter_ = std::move(writer);
         pageTextDrain_ = std::move(drain);
+        pageTextRenderer_ = std::move(renderer);
     }
     // Waits for the text output of the pages processed so far (the
     // PageTextDrain). finish runs it before any output that reads the text
@@ -381,6 +397,10 @@ private:
     mutable KnownPaths knownPaths_;
     PageTextWriter pageTextWriter_;
     PageTextDrain pageTextDrain_;
+    PageTextRenderer pageTextRenderer_;
+    // Set by beginExec, before any worker runs: pages get their text
+    // rendered on their workers.
+    bool textOnWorkers_ = false;
     FinishHandler finishHandler_;
     LinkRepair linkRepair_;
     PageLinkJournal journal_;

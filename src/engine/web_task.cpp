@@ -268,6 +268,8 @@ void TWebTask::transfer() {
             byteTotal = 0;
             body_.clear();
             holdsBody_ = owner != nullptr && owner->holdsPage(*this);
+            // Nor is anything made of the page it got kept.
+            page = {};
             if (localFile_ == nullptr) {
                 fail(FAILURE_FILE);
                 return;
@@ -386,6 +388,9 @@ bool TWebTask::writeHeldPage() {
         owner->rewriteOnWorker(*this, &body_, [this, &tried, &written](std::string_view page) {
             tried = true;
             written = writeToFile(page);
+            if (written) {
+                owner->renderTextOnWorker(*this, page);
+            }
             return written;
         });
     }
@@ -396,6 +401,10 @@ bool TWebTask::writeHeldPage() {
         }
         std::rewind(localFile_);
         written = writeToFile(body_);
+        if (written && page.rewritten && owner != nullptr) {
+            // Rewritten, yet left as it came (the rewrite gave up on it).
+            owner->renderTextOnWorker(*this, body_);
+        }
     }
     body_ = std::string();
     return written;

@@ -69,6 +69,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,10 @@ struct RewrittenPage {
     // The target URLs (no fragment) of the links written as local links,
     // once per occurrence, for the link repair.
     std::vector<std::string> localLinks;
+    // The page's text was rendered on its worker (PageTextRenderer); `text`
+    // then queues its text file (empty: the page gets none).
+    bool textRendered = false;
+    std::function<void()> text;
 };
 
 class TWebTask : public URL_TASK, public TExec {

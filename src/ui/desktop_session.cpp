@@ -1,6 +1,6 @@
 #include "ui/desktop_session.h"
 
-#include "book/text/text_folder.h"
+#include "book/text/text_session_output.h"
 #include "engine/scope_rules.h"
 #include "html/folder_paths.h"
 
@@ -23,14 +23,7 @@ bool fileExists(const std::string& path) {
 DesktopSession::DesktopSession(SessionHost* host) : session_(host) {
     // Pages are rendered to text off the session thread, named and written
     // in page order.
-    session_.setPageTextWriter(
-        [this](TWebSession& session, const URL_RECORD& page) {
-            const std::string folder = GetTextFolder(session.jobPath);
-            if (!folder.empty()) {
-                textOutput_.add(page.localPath, folder);
-            }
-        },
-        [this] { textOutput_.drain(); });
+    AttachTextOutput(session_, textOutput_);
     session_.setFinishHandler([this](TWebSession&, int32_t) { markEnded(); });
 }
 

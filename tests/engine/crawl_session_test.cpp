@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -107,8 +109,9 @@ TEST_F(CrawlSessionTest, RootPageIsFetchedAndTheJobFinishes) {
 // A page is rewritten the same whether its body was held in memory while it
 // came (a page's name, small enough to hold), went to its partial file as it
 // came (too large to hold), or is a page only by what it holds (no page
-// extension). No partial file is left.
-TEST_F(CrawlSessionTest, PagesAreRewrittenWhetherTheirBodyWasHeldOrNot) {
+// extension), and gets its text output once either way. No partial file is
+// left.
+TEST_F(CrawlSessionTest, PagesAreRewrittenAndTextedWhetherTheirBodyWasHeldOrNot) {
     const std::string filler(PAGE_BODY_IN_MEMORY_BYTES + 1000, 'x');
     servePage("/index.html", "<html><head><title>i</title></head><body><a href=\"big.html\">b</a>"
                              "<a href=\"plain\">p</a></body></html>");
@@ -118,8 +121,37 @@ TEST_F(CrawlSessionTest, PagesAreRewrittenWhetherTheirBodyWasHeldOrNot) {
                         "</body></html>");
     servePage("/small.html");
     download().DOWN_MODE = DOWN_MODE_SAME_HOST;
+    system().DOWN_MODE = OUTPUT_TEXT;
     TWebSession session(&host_);
+    // A held page has its text rendered on its worker from the bytes it
+    // wrote; the others are left to the text writer. Each page's text output
+    // runs once, on the session thread.
+    std::mutex lock;
+    std::map<std::string, std::string> renderedFrom;
+    std::vector<std::string> textOutputs;
+    session.setPageTextWriter(
+        [&](TWebSession&, const URL_RECORD& page) {
+            textOutputs.push_back("read back " + page.localPath);
+        },
+        {},
+        [&](TWebSession&, const URL_RECORD& page, std::string_view bytes) {
+            std::lock_guard guard(lock);
+            renderedFrom[page.localPath] = std::string(bytes);
+            return std::function<void()>([&textOutputs, path = page.localPath] {
+                textOutputs.push_back("rendered " + path);
+            });
+        });
     crawl(session, site_.url("/index.html"));
+    const std::string index = localFile(site_.url("/index.html"));
+    const std::string small = localFile(site_.url("/small.html"));
+    std::sort(textOutputs.begin(), textOutputs.end());
+    EXPECT_EQ(textOutputs,
+              (std::vector<std::string>{"read back " + localFile(site_.url("/big.html")),
+                                        "read back " + localFile(site_.url("/plain")),
+                                        "rendered " + index, "rendered " + small}));
+    ASSERT_EQ(renderedFrom.size(), 2u);
+    EXPECT_EQ(renderedFrom[index], readWholeFile(index));
+    EXPECT_EQ(renderedFrom[small], readWholeFile(small));
     for (const char* path : {"/index.html", "/big.html", "/plain", "/small.html"}) {
         const std::string page = readWholeFile(localFile(site_.url(path)));
         EXPECT_NE(page.find(PAGE_ERROR_SCRIPT), std::string::npos) << path << " was not rewritten";

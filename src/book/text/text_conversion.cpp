@@ -79,7 +79,7 @@ std::optional<std::string> ReadPageForText(std::string_view pagePath) {
         }
         used += static_cast<std::size_t>(got);
     }
-    if (used <= MAX_TEXT_SKIPPED_PAGE_BYTES || used > MAX_TEXT_PAGE_BYTES) {
+    if (!TakesPageText(used)) {
         return std::nullopt;
     }
     bytes.resize(used);
@@ -207,7 +207,11 @@ void writeNewFile(const std::string& path, std::string_view bytes) {
 
 } // namespace
 
-std::optional<PageText> RenderPageText(const std::string& page) {
+bool TakesPageText(std::size_t size) {
+    return size > MAX_TEXT_SKIPPED_PAGE_BYTES && size <= MAX_TEXT_PAGE_BYTES;
+}
+
+std::optional<PageText> RenderPageText(std::string_view page) {
     std::string html = DecodePageToUtf8(page);
     if (html.find('\0') != std::string::npos) {
         std::replace(html.begin(), html.end(), '\0', ' ');

@@ -68,7 +68,10 @@ struct PageText {
     std::string text;
 };
 std::optional<std::string> ReadPageForText(std::string_view pagePath);
-std::optional<PageText> RenderPageText(const std::string& page);
+std::optional<PageText> RenderPageText(std::string_view page);
+// Whether a page of `size` bytes gets a text file at all (step 1's size
+// rule), for a caller that has the page's bytes in memory.
+bool TakesPageText(std::size_t size);
 void WritePageTextFile(std::string_view pagePath, PageText text, std::string_view textFolder);
 
 // Text output of one page of a job, as the crawl session and the collection

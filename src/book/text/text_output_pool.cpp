@@ -53,15 +53,57 @@ void TextOutputPool::add(std::string_view pagePath, std::string_view textFolder)
         }
         return;
     }
+    const std::size_t size = bytes->size();
+    queue(Page{0, std::string(pagePath), std::string(textFolder), std::move(*bytes), std::nullopt},
+          size);
+}
+
+void TextOutputPool::addRendered(std::string_view pagePath, PageText text,
+                                 std::string_view textFolder) {
+    if (textFolder.empty()) {
+        return;
+    }
+    {
+        std::unique_lock guard(lock_);
+        if (written_ == added_) {
+            // Nothing before it is waiting: no pool thread writes until the
+            // next add, so the file is written here, in its place.
+            ++added_;
+            guard.unlock();
+            try {
+                WritePageTextFile(pagePath, std::move(text), textFolder);
+            } catch (const std::exception&) {
+                // as a file that cannot be written: no text file
+            }
+            // Nothing waits for this count: the pool's threads wait only for
+            // pages queued before it, and add and drain run on this thread.
+            guard.lock();
+            ++written_;
+            return;
+        }
+    }
+    if (threads_.empty()) {
+        startThreads();
+    }
+    if (threads_.empty()) {
+        drain();
+        WritePageTextFile(pagePath, std::move(text), textFolder);
+        return;
+    }
+    const std::size_t size = text.text.size();
+    queue(Page{0, std::string(pagePath), std::string(textFolder), std::string(), std::move(text)},
+          size);
+}
+
+void TextOutputPool::queue(Page page, std::size_t bytes) {
     std::unique_lock guard(lock_);
     changed_.wait(guard, [&] {
         const uint64_t held = added_ - written_;
-        return held == 0 ||
-               (held < TEXT_POOL_PAGES && heldBytes_ + bytes->size() <= TEXT_POOL_BYTES);
+        return held == 0 || (held < TEXT_POOL_PAGES && heldBytes_ + bytes <= TEXT_POOL_BYTES);
     });
-    heldBytes_ += bytes->size();
-    waiting_.push_back(
-        Page{added_++, std::string(pagePath), std::string(textFolder), std::move(*bytes)});
+    heldBytes_ += bytes;
+    page.order = added_++;
+    waiting_.push_back(std::move(page));
     guard.unlock();
     changed_.notify_all();
 }
@@ -82,13 +124,15 @@ void TextOutputPool::work() {
         waiting_.pop_front();
         guard.unlock();
 
-        std::optional<PageText> text;
-        try {
-            text = RenderPageText(page.bytes);
-        } catch (const std::exception&) {
-            text.reset(); // out of memory on one page: it gets no text file
+        std::optional<PageText> text = std::move(page.text);
+        const std::size_t size = text ? text->text.size() : page.bytes.size();
+        if (!text) {
+            try {
+                text = RenderPageText(page.bytes);
+            } catch (const std::exception&) {
+                text.reset(); // out of memory on one page: it gets no text file
+            }
         }
-        const std::size_t size = page.bytes.size();
         page.bytes = std::string();
 
         // The name is chosen and the file written only when every page

@@ -24,11 +24,14 @@
 // half-written file is left behind.
 #pragma once
 
+#include "book/text/text_conversion.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +54,11 @@ public:
     // (as ConvertPageToText takes them). A page not worth converting (see
     // ReadPageForText) is dropped here. Waits while the pool is full.
     void add(std::string_view pagePath, std::string_view textFolder);
+    // Queues the text file of a page rendered already (RenderPageText),
+    // after the pages added before it. With nothing queued before it, the
+    // file is named and written here and now: no pool thread is woken for
+    // it. Waits while the pool is full.
+    void addRendered(std::string_view pagePath, PageText text, std::string_view textFolder);
     // Waits until the text of every page added has been written or skipped.
     void drain();
 
@@ -59,8 +67,12 @@ private:
         uint64_t order = 0;
         std::string path;
         std::string folder;
-        std::string bytes;
+        std::string bytes;            // to be rendered, or
+        std::optional<PageText> text; // rendered already
     };
+
+    // Waits until a page of `bytes` fits, then queues `page`.
+    void queue(Page page, std::size_t bytes);
 
     void work();
     void startThreads();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,14 +100,29 @@ TEST(TextOutputPool, NamesAndTextsAreThoseOfConvertingPageAfterPage) {
     for (const fs::path& p : pages) {
         ConvertPageToText(p.string(), sequential.string() + "/");
     }
-    for (std::size_t threads : {1u, 2u, 4u}) {
-        SCOPED_TRACE(threads);
-        const fs::path pooled = temp.path() / ("pooled" + std::to_string(threads));
-        fs::create_directories(pooled);
-        {
+    // Pages read back by the pool, or (every other run) two pages in three
+    // rendered by the caller and handed in as text, as a crawl's workers do.
+    for (const bool rendered : {false, true}) {
+        for (std::size_t threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE(::testing::Message() << threads << (rendered ? " rendered" : ""));
+            const fs::path pooled =
+                temp.path() / ("pooled" + std::to_string(threads) + (rendered ? "r" : ""));
+            fs::create_directories(pooled);
             TextOutputPool pool(threads);
+            std::size_t index = 0;
             for (const fs::path& p : pages) {
-                pool.add(p.string(), pooled.string() + "/");
+                if (!rendered || index++ % 3 == 0) {
+                    pool.add(p.string(), pooled.string() + "/");
+                    continue;
+                }
+                const std::optional<std::string> bytes = ReadPageForText(p.string());
+                std::optional<PageText> text;
+                if (bytes) {
+                    text = RenderPageText(*bytes);
+                }
+                if (text) {
+                    pool.addRendered(p.string(), std::move(*text), pooled.string() + "/");
+                }
             }
             pool.drain();
             EXPECT_EQ(folderContents(pooled), folderContents(sequential));
