@@ -309,6 +309,25 @@ void LinkRepair::beginPage(std::string_view pagePath) {
     page_ = pagePath;
     pageTargets_.clear();
     pageTargetSet_.clear();
+    pageAbsolute_.clear();
+    pageAbsoluteSet_.clear();
+}
+
+void LinkRepair::absoluteLink(const NamingContext& naming, std::string_view url) {
+    if (page_.empty() || absolutePath_.empty()) {
+        return;
+    }
+    const std::string name = nameInSource(naming, LocalPathForUrl(naming, FoldQuery(url)));
+    if (name.empty()) {
+        return;
+    }
+    const uint64_t hash = LocalNameHash(name);
+    if (pageAbsoluteSet_.insert(hash).second) {
+        pageAbsolute_.push_back(hash);
+    }
+    if (recorded_.insert(hash).second && open()) {
+        targets_.append(hashText(hash) + "\t" + std::string(url) + "\n");
+    }
 }
 
 void LinkRepair::localLink(const NamingContext& naming, std::string_view url,
@@ -344,9 +363,20 @@ void LinkRepair::endPage() {
         line += "\t" + page_ + "\n";
         pages_.append(line);
     }
+    if (!pageAbsolute_.empty() && (writtenAbsolute_.isOpen() || writtenAbsolute_.create())) {
+        std::string line;
+        for (uint64_t hash : pageAbsolute_) {
+            line += hashText(hash);
+            line.push_back(' ');
+        }
+        line += "\t" + page_ + "\n";
+        writtenAbsolute_.append(line);
+    }
     page_.clear();
     pageTargets_.clear();
     pageTargetSet_.clear();
+    pageAbsolute_.clear();
+    pageAbsoluteSet_.clear();
 }
 
 LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
@@ -356,6 +386,19 @@ LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
     std::unordered_set<uint64_t> madeAbsolute;
     if (!absolutePath_.empty()) {
         absolute = readAbsoluteLinks(absolutePath_);
+        // Links written absolute at once count as made absolute by a repair.
+        if (writtenAbsolute_.isOpen()) {
+            writtenAbsolute_.rewind();
+            std::string line;
+            std::vector<uint64_t> hashes;
+            std::string page;
+            while (writtenAbsolute_.readNext(line)) {
+                if (splitPageLine(line, hashes, page)) {
+                    auto& list = absolute[page];
+                    list.insert(list.end(), hashes.begin(), hashes.end());
+                }
+            }
+        }
         for (const auto& [page, hashes] : absolute) {
             madeAbsolute.insert(hashes.begin(), hashes.end());
         }

@@ -15,6 +15,11 @@
 // become the target's absolute URL again, fragment kept. Folders left empty
 // by failed downloads are removed last.
 //
+// A page rewritten after one of its targets was given up for good (its URL
+// is not asked for again in the job) links to that target absolute at once
+// (absoluteLink): the repair would only have made that link absolute, and
+// need not rewrite the page for it.
+//
 // A link made absolute that way is made local again by a later repair once
 // its file has come: a resumed job (a later run over the same mirror) keeps
 // the records of the earlier runs (keepIn) and fetches what they missed, and
@@ -77,6 +82,13 @@ public:
     // `exists` answers whether its file is there (empty: PathEntryExists).
     void localLink(const NamingContext& naming, std::string_view url, const InFlight& inFlight,
                    const Exists& exists = {});
+    // A link of the current page was written as the absolute `url` at once,
+    // because its target had failed for good in this job (the repair would
+    // have made it absolute anyway, and need not rewrite the page for it).
+    // With kept records, the page is listed as one whose link to `url` was
+    // made absolute, so a later repair makes it local once the file has
+    // come; with temporary records nothing needs to be known of it.
+    void absoluteLink(const NamingContext& naming, std::string_view url);
     // The current page is done.
     void endPage();
 
@@ -94,10 +106,15 @@ private:
     // "<hash> <hash> ...\t<page path>" per page with links made absolute;
     // empty while the records are temporary (then nothing is kept).
     std::string absolutePath_;
+    // "<hash> <hash> ...\t<page path>" per page with links written absolute
+    // at once (absoluteLink), until a repair lists them with the others.
+    CBufferFile writtenAbsolute_;
     std::unordered_set<uint64_t> recorded_;
     std::string page_;
     std::vector<uint64_t> pageTargets_;          // in the order first linked
     std::unordered_set<uint64_t> pageTargetSet_; // the same, for the repeat test
+    std::vector<uint64_t> pageAbsolute_;         // targets of absoluteLink, first linked first
+    std::unordered_set<uint64_t> pageAbsoluteSet_;
 };
 
 // The hash under which a target's local name is recorded.

@@ -456,8 +456,17 @@ void TWebSession::rewriteInto(TWebTask& worker, const std::string& contentType, 
             // The scope rules follow it, or its file is in the mirror
             // already (fetched earlier in this job or in an earlier run):
             // the local copy is what the page should show.
-            return followsLink(target, mode, kinds, opts, rootUrl.text) ||
-                   inMirror(LocalPathForUrl(namingContext, FoldQuery(target.text)));
+            if (followsLink(target, mode, kinds, opts, rootUrl.text)) {
+                // A URL given up in this job never comes (it is not asked
+                // for again, and nothing else takes its file's name): the
+                // link stays absolute, as the link repair would leave it.
+                if (givenUp(target.text)) {
+                    page.givenUpLinks.push_back(target.text);
+                    return false;
+                }
+                return true;
+            }
+            return inMirror(LocalPathForUrl(namingContext, FoldQuery(target.text)));
         },
         [&page](std::string_view url) { page.localLinks.emplace_back(url); }};
     rewrite.contentType = contentType;
@@ -494,6 +503,9 @@ void TWebSession::finishPage(TWebTask& worker, RewrittenPage page) {
         linkRepair_.localLink(
             namingContext, url, [this](const std::string& path) { return inFlight(path); },
             [this](const std::string& path) { return pathExists(path); });
+    }
+    for (const std::string& url : page.givenUpLinks) {
+        linkRepair_.absoluteLink(namingContext, url);
     }
     linkRepair_.endPage();
     // Resource links of earlier pages may still wait here (they are queued
@@ -657,10 +669,23 @@ LinkRepairResult TWebSession::repairLinks() {
 void TWebSession::recordFailure(const TWebTask& worker) {
     ++failedCount;
     failedPaths_.insert(std::hash<std::string>{}(worker.url.localPath));
+    {
+        std::lock_guard guard(givenUpLock_);
+        givenUpUrls_.insert(std::hash<std::string_view>{}(worker.url.text));
+    }
+    anyGivenUp_.store(true, std::memory_order_release);
     if (!failedUrls.isOpen()) {
         failedUrls.create();
     }
     failedUrls.append(EncodeRequestUrl(worker.url.text) + " " + worker.failureReason() + "\n");
+}
+
+bool TWebSession::givenUp(std::string_view url) const {
+    if (!anyGivenUp_.load(std::memory_order_acquire)) {
+        return false;
+    }
+    std::lock_guard guard(givenUpLock_);
+    return givenUpUrls_.count(std::hash<std::string_view>{}(url)) != 0;
 }
 
 bool TWebSession::failedBefore(const std::string& localPath) const {

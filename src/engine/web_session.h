@@ -26,9 +26,9 @@
 // either way its text file is named and written in page order, and finish
 // waits for that work before any output reads the text folder. Each worker rewrites the pages it
 // downloads on its own thread (rewriteOnWorker), reading only what stays fixed during a job
-// (options, root, naming) and what this job knows of the mirror's files (KnownPaths, which locks);
-// recording and queueing the links stays on the session thread, in the order the downloads are
-// taken back.
+// (options, root, naming), what this job knows of the mirror's files (KnownPaths, which locks)
+// and which URLs it has given up (givenUp, which locks); recording and queueing the links stays on
+// the session thread, in the order the downloads are taken back.
 #pragma once
 
 #include "engine/buffer_file.h"
@@ -393,6 +393,12 @@ private:
     // Hashes of the local paths of the URLs given up in this job: 8 bytes
     // (and the set's overhead) per failed URL.
     std::unordered_set<std::size_t> failedPaths_;
+    // The URLs given up in this job (hashes of their text), for workers:
+    // a page rewritten later links to them absolute at once.
+    mutable std::mutex givenUpLock_;
+    std::unordered_set<std::size_t> givenUpUrls_;
+    std::atomic<bool> anyGivenUp_{false};
+    bool givenUp(std::string_view url) const;
     // What this job knows about which local paths exist.
     mutable KnownPaths knownPaths_;
     PageTextWriter pageTextWriter_;

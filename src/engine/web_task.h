@@ -89,6 +89,9 @@ struct RewrittenPage {
     // The target URLs (no fragment) of the links written as local links,
     // once per occurrence, for the link repair.
     std::vector<std::string> localLinks;
+    // The target URLs of the links written absolute because their URLs had
+    // been given up in this job, once per occurrence.
+    std::vector<std::string> givenUpLinks;
     // The page's text was rendered on its worker (PageTextRenderer); `text`
     // then queues its text file (empty: the page gets none).
     bool textRendered = false;

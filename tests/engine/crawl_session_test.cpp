@@ -1,12 +1,14 @@
 #include "crawl_test_support.h"
 #include "fake_session_host.h"
 
+#include "engine/link_repair.h"
 #include "engine/page_rewriting.h"
 #include "engine/partial_download.h"
 #include "engine/web_session.h"
 #include "engine/web_task.h"
 #include "html/html_file.h"
 #include "job/job_file.h"
+#include "job/job_identity.h"
 #include "site_generator.h"
 #include "support/file_size_limit.h"
 #include "support/test_http_server.h"
@@ -491,6 +493,39 @@ TEST_F(CrawlSessionTest, APageFinishedAsACancelComesKeepsNoDeadLink) {
     EXPECT_EQ(index.find("href=\"next.html\""), std::string::npos) << index;
     EXPECT_EQ(session.processedPages.load(), 1u);
     EXPECT_EQ(finished_, 0);
+}
+
+// A page rewritten after one of its link targets was given up links to it
+// absolute at once: the link repair has nothing to rewrite in it, and the
+// project's records list it as a page whose link was made absolute (so a
+// later run that gets the file makes the link local).
+TEST_F(CrawlSessionTest, PagesRewrittenAfterAGiveUpLinkToItAbsoluteAtOnce) {
+    servePage("/index.html",
+              "<html><head><title>i</title></head><body>"
+              "<a href=\"gone.html\">g</a><a href=\"later.html\">l</a></body></html>");
+    servePage("/later.html", "<html><head><title>l</title></head><body>"
+                             "<a href=\"gone.html#part\">g</a></body></html>");
+    download().DOWN_MODE = DOWN_MODE_SAME_HOST;
+    TWebSession session(&host_);
+    // One worker: the missing page is given up before later.html comes.
+    crawl(session, site_.url("/index.html"), {}, 1);
+    ASSERT_EQ(finished_, 1);
+    EXPECT_EQ(session.failedCount.load(), 1u);
+    const std::string later = localFile(site_.url("/later.html"));
+    const std::string index = localFile(site_.url("/index.html"));
+    EXPECT_NE(readWholeFile(later).find("href=\"" + site_.url("/gone.html") + "#part\""),
+              std::string::npos)
+        << readWholeFile(later);
+    EXPECT_NE(readWholeFile(index).find("href=\"" + site_.url("/gone.html") + "\""),
+              std::string::npos)
+        << readWholeFile(index);
+    const std::string state = temp_.str() + "/site/" + std::string(PROJECT_STATE_FOLDER) + "/";
+    const std::string repaired = readWholeFile(state + std::string(LINK_PAGES_NAME));
+    EXPECT_NE(repaired.find(index), std::string::npos) << repaired;
+    EXPECT_EQ(repaired.find(later), std::string::npos) << repaired;
+    const std::string absolute = readWholeFile(state + std::string(ABSOLUTE_LINKS_NAME));
+    EXPECT_NE(absolute.find(index), std::string::npos) << absolute;
+    EXPECT_NE(absolute.find(later), std::string::npos) << absolute;
 }
 
 // A whole site crawled in web-host mode: every file lands in the mirror,

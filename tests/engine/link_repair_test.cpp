@@ -249,5 +249,56 @@ TEST(LinkRepair, KeptRecordsMakeLinksLocalAgainOnceTheirFilesCame) {
     EXPECT_EQ(readFile(page).find("http://"), std::string::npos) << readFile(page);
 }
 
+// A link written absolute at once (its URL given up) leaves its page to the
+// repair untouched; with kept records the page is listed like one whose link
+// a repair made absolute, so a later run's repair makes it local once the
+// file has come. With temporary records nothing is recorded for it.
+TEST(LinkRepair, LinksWrittenAbsoluteAtOnceAreLocalisedLaterWithKeptRecords) {
+    ReplaceDefaultPageNames();
+    testing::TestTempFolder temp;
+    const NamingContext naming{(temp.path() / "site_WEB_SRC").string()};
+    const fs::path state = temp.path() / "state";
+    fs::create_directories(state);
+    auto file = [&](const std::string& url) {
+        return fs::path(LocalPathForUrl(naming, FoldQuery(url)));
+    };
+    const std::string gone = "http://host/b/gone.htm";
+    const std::string missing = "http://host/b/missing.htm";
+    const fs::path page = file("http://host/a/p.htm");
+    const std::string written = "<a href=\"" + gone + "#top\">1</a><a href=\"" + gone +
+                                "\">2</a><a href=\"../b/missing.htm\">3</a>";
+    writeFile(page, written);
+    {
+        LinkRepair temporary;
+        temporary.beginPage(page.string());
+        temporary.absoluteLink(naming, gone);
+        temporary.endPage();
+        EXPECT_EQ(temporary.repair(naming).missingTargets, 0u);
+    }
+    {
+        LinkRepair first;
+        ASSERT_TRUE(first.keepIn(state.string()));
+        first.beginPage(page.string());
+        first.absoluteLink(naming, gone);
+        first.absoluteLink(naming, gone);
+        first.localLink(naming, missing, {});
+        first.endPage();
+        const LinkRepairResult result = first.repair(naming);
+        EXPECT_EQ(result.missingTargets, 2u);
+        EXPECT_EQ(result.linksRepaired, 1u); // the local link only
+    }
+    const std::string repaired = readFile(page);
+    EXPECT_EQ(repaired, "<a href=\"" + gone + "#top\">1</a><a href=\"" + gone +
+                            "\">2</a><a href=\"" + missing + "\">3</a>");
+    writeFile(file(gone), "came");
+    LinkRepair second;
+    ASSERT_TRUE(second.keepIn(state.string()));
+    EXPECT_EQ(second.repair(naming).linksLocalised, 2u);
+    const std::string localised = readFile(page);
+    EXPECT_EQ(localised.find(gone), std::string::npos) << localised;
+    EXPECT_NE(localised.find("href=\"../b/gone.htm#top\""), std::string::npos) << localised;
+    EXPECT_NE(localised.find(missing), std::string::npos) << localised;
+}
+
 } // namespace
 } // namespace lumetta
