@@ -111,14 +111,10 @@ std::string fittingName(std::string name) {
     return name;
 }
 
-// The path the text of a page goes to: named after the title, or after the
-// page's file when the title is too short, with a "_" in front of a name
-// that starts with "."; a name that is taken gets the
-// first free number ("<name>0.txt", "<name>1.txt", ...), so pages of the
-// same title or the same file name in different folders each keep their
-// text. Nothing when even that name exists.
-std::optional<std::string> textFilePath(std::string_view pagePath, std::string title,
-                                        const std::string& folder) {
+// The name (without ".txt") the text of a page goes to: named after the
+// title, or after the page's file when the title is too short, with a "_"
+// in front of a name that starts with ".".
+std::string textFileName(std::string_view pagePath, std::string title) {
     std::string name;
     if (characterCount(title) < MIN_TITLE_CHARACTERS) {
         const std::string fileName = FileNameOfPath(pagePath);
@@ -132,14 +128,7 @@ std::optional<std::string> textFilePath(std::string_view pagePath, std::string t
     if (name.starts_with('.')) {
         name.insert(0, 1, '_'); // a name starting with "." would be a hidden file
     }
-    std::string path = folder + name + ".txt";
-    if (PathEntryExists(path)) {
-        path = MakeTempFileName(folder, name, "txt");
-    }
-    if (PathEntryExists(path)) {
-        return std::nullopt;
-    }
-    return path;
+    return name;
 }
 
 // The title and text of the page: rendered straight from the markup when its
@@ -179,14 +168,17 @@ std::string withCrLf(std::string_view text) {
     return out;
 }
 
+enum class NewFile { Written, Exists, NotWritten };
+
 // Creates `path` (never over an existing file) holding `bytes`; a file that
 // cannot be written completely is removed. While it is being written, an
 // end of the process at once (a second Ctrl+C) removes it too, so no
-// half-written text file outlives the process.
-void writeNewFile(const std::string& path, std::string_view bytes) {
+// half-written text file outlives the process. Exists: something is at
+// `path` already (the exclusive create says so, with no test before it).
+NewFile writeNewFile(const std::string& path, std::string_view bytes) {
     FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.get() < 0) {
-        return;
+        return errno == EEXIST ? NewFile::Exists : NewFile::NotWritten;
     }
     EmergencyFile unfinished(path);
     std::size_t written = 0;
@@ -202,7 +194,9 @@ void writeNewFile(const std::string& path, std::string_view bytes) {
     }
     if (!file.close() || written < bytes.size()) {
         ::unlink(path.c_str());
+        return NewFile::NotWritten;
     }
+    return NewFile::Written;
 }
 
 } // namespace
@@ -227,11 +221,18 @@ void WritePageTextFile(std::string_view pagePath, PageText text, std::string_vie
     if (folder.back() != '/') {
         folder += '/';
     }
-    const std::optional<std::string> path = textFilePath(pagePath, std::move(text.title), folder);
-    if (!path) {
-        return;
+    // A name that is taken gets the first free number ("<name>0.txt",
+    // "<name>1.txt", ...), so pages of the same title or the same file name
+    // in different folders each keep their text; nothing when even that
+    // name exists.
+    const std::string name = textFileName(pagePath, std::move(text.title));
+    const std::string bytes = withCrLf(text.text);
+    if (writeNewFile(folder + name + ".txt", bytes) == NewFile::Exists) {
+        const std::string numbered = MakeTempFileName(folder, name, "txt");
+        if (!PathEntryExists(numbered)) {
+            writeNewFile(numbered, bytes);
+        }
     }
-    writeNewFile(*path, withCrLf(text.text));
 }
 
 void ConvertPageToText(std::string_view pagePath, std::string_view textFolder) {
