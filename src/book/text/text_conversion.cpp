@@ -7,7 +7,9 @@
 #include "book/text/text_plain_extraction.h"
 #include "book/text/text_rendered_text.h"
 #include "html/charset_decoding.h"
+#include "html/encoding_labels.h"
 #include "html/folder_paths.h"
+#include "html/page_charset.h"
 #include "platform/emergency_cleanup.h"
 #include "platform/path_entry.h"
 #include "platform/temp_file_name.h"
@@ -136,7 +138,7 @@ std::string textFileName(std::string_view pagePath, std::string title) {
 // markup guard lets the page through and the parse ends within its budget,
 // otherwise read by the plain extraction. Nothing for a parsed page without a body (a
 // frameset page).
-std::optional<PageText> pageText(const std::string& html) {
+std::optional<PageText> pageText(std::string_view html) {
     if (std::optional<DirectText> direct = DirectPageText(html)) {
         return PageText{std::move(direct->title), std::move(direct->text)};
     }
@@ -206,6 +208,14 @@ bool TakesPageText(std::size_t size) {
 }
 
 std::optional<PageText> RenderPageText(std::string_view page) {
+    // A page in valid UTF-8 without NUL bytes (most pages) is read as it
+    // stands; any other is decoded into a copy first.
+    const PageCharset charset = FindPageCharset(page, {});
+    const std::string_view body = page.substr(charset.byteOrderMarkLength);
+    if (charset.encoding == ENCODING_UTF8 && IsValidUtf8(body) &&
+        body.find('\0') == std::string_view::npos) {
+        return pageText(body);
+    }
     std::string html = DecodePageToUtf8(page);
     if (html.find('\0') != std::string::npos) {
         std::replace(html.begin(), html.end(), '\0', ' ');
