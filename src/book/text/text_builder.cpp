@@ -16,31 +16,46 @@ bool isCollapsibleSpace(char c) {
     return COLLAPSIBLE_SPACE.contains(c);
 }
 
-// The first position at or after `from` holding white space, or the size of
-// `text`. Where the machine has SSE2, sixteen bytes are passed at a time
-// while none of them is below 0x21 (white space is).
-std::size_t findCollapsibleSpace(std::string_view text, std::size_t from) {
+// The end of the run that starts at `from` and is already as collapsing
+// leaves it: the first white space at or after `from` that is not a single
+// blank between two other characters (a tab, a line break, a blank beside
+// other white space or at the end of `text`), or the size of `text`. Where
+// the machine has SSE2, sixteen bytes are looked at a time.
+std::size_t findRunEnd(std::string_view text, std::size_t from) {
     std::size_t i = from;
 #if defined(__SSE2__)
-    const __m128i firstPrintable = _mm_set1_epi8(0x21);
-    while (i + 16 <= text.size()) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i formFeed = _mm_set1_epi8('\f');
+    // The byte after a block is looked at too, so a block ends before the
+    // text's last byte.
+    while (i + 16 < text.size()) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        // Bytes at or above 0x21 (unsigned) are their own maximum with it.
-        const __m128i printable = _mm_cmpeq_epi8(_mm_max_epu8(bytes, firstPrintable), bytes);
-        const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(printable)) ^ 0xFFFFu;
-        if (low == 0) {
-            i += 16;
-            continue;
+        const unsigned blanks =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
+        const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, formFeed)))));
+        const unsigned next = isCollapsibleSpace(text[i + 16]) ? 1u << 15 : 0u;
+        const unsigned spaceAfter = ((blanks | others) >> 1) | next;
+        const unsigned irregular = others | (blanks & spaceAfter);
+        if (irregular != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(irregular));
         }
-        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(low));
-        if (isCollapsibleSpace(text[at])) {
-            return at;
-        }
-        i = at + 1;
+        i += 16;
     }
 #endif
-    while (i < text.size() && !isCollapsibleSpace(text[i])) {
-        ++i;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ') {
+            if (i + 1 == text.size() || isCollapsibleSpace(text[i + 1])) {
+                return i;
+            }
+        } else if (isCollapsibleSpace(c)) {
+            return i;
+        }
     }
     return i;
 }
@@ -93,8 +108,9 @@ void TextBuilder::addCollapsed(std::string_view text) {
             ++pos;
             continue;
         }
-        // A run up to the next white space is written as it is.
-        const std::size_t end = findCollapsibleSpace(text, pos + 1);
+        // A run that collapsing leaves as it is (words with single blanks
+        // between them) is written whole.
+        const std::size_t end = findRunEnd(text, pos + 1);
         payOwedBreaks();
         if (blankPending_) {
             text_ += ' ';
