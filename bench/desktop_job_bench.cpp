@@ -4,7 +4,7 @@
 // showing the progress grid. Run it on the same site as lumetta-cli to see
 // what the window costs.
 //
-//   lumetta_desktop_job_bench URL SAVE_FOLDER [chm|none]
+//   lumetta_desktop_job_bench URL SAVE_FOLDER [chm|text|both|none]   (chm by default)
 //
 // It uses a HOME of its own under SAVE_FOLDER, so no options of the user
 // are read or changed. Under Xvfb (QT_QPA_PLATFORM=xcb) the window is
@@ -24,12 +24,14 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s URL SAVE_FOLDER [chm|none]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s URL SAVE_FOLDER [chm|text|both|none]\n", argv[0]);
         return 2;
     }
     const std::string url = argv[1];
     const QString save = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
-    const bool book = argc < 4 || std::string(argv[3]) != "none";
+    const std::string outputs = argc < 4 ? "chm" : argv[3];
+    const int32_t output = (outputs == "chm" || outputs == "both" ? lumetta::OUTPUT_CHM : 0) |
+                           (outputs == "text" || outputs == "both" ? lumetta::OUTPUT_TEXT : 0);
     QDir().mkpath(save + "/home");
     qputenv("HOME", (save + "/home").toUtf8());
     qputenv("XDG_CONFIG_HOME", (save + "/home/config").toUtf8());
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
     OptionsStore& store = OptionsStore::instance();
     store.loadDefaults();
     store.downloadOptions()->DOWN_MODE = DOWN_MODE_SAME_HOST;
-    store.systemOptions()->DOWN_MODE = book ? OUTPUT_CHM : 0;
+    store.systemOptions()->DOWN_MODE = output;
     store.systemOptions()->USE_WARZARD = 0;
     MemoryProfile profile;
     ui::MainFrame frame(*store.downloadOptions(), *store.systemOptions(), profile);
