@@ -252,7 +252,9 @@ void TWebSession::deleteWorkers() {
         // link repair would leave those to files that never come. It is
         // taken back like any download (its thread has ended).
         if (worker->page.rewritten) {
+            takingBackAtStop_ = true;
             processDownload(*worker);
+            takingBackAtStop_ = false;
         } else {
             worker->endExec();
         }
@@ -529,10 +531,9 @@ void TWebSession::finishPage(TWebTask& worker, RewrittenPage page) {
         foundResourceLinks.end());
     std::vector<std::string> pageLinks = foundPageLinks;
     std::function<void(std::vector<std::string>&)> audit;
-    // A page taken back during a cancel (the session paused or stopped) is
+    // A page taken back as the workers go (a cancel, the end of the job) is
     // not put to the user: the job is ending.
-    const int32_t sessionState = getState();
-    if (host_ != nullptr && sessionState != STATE_PAUSED && sessionState != STATE_STOPPED) {
+    if (host_ != nullptr && !takingBackAtStop_) {
         audit = [this, &pageLinks](std::vector<std::string>& links) {
             host_->auditPages(links);
             // What the user dropped stays dropped in later runs too.

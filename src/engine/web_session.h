@@ -407,6 +407,8 @@ private:
     // Set by beginExec, before any worker runs: pages get their text
     // rendered on their workers.
     bool textOnWorkers_ = false;
+    // deleteWorkers is taking back a page finished as the workers stopped.
+    bool takingBackAtStop_ = false;
     FinishHandler finishHandler_;
     LinkRepair linkRepair_;
     PageLinkJournal journal_;

@@ -469,6 +469,12 @@ TEST_F(CrawlSessionTest, APageFinishedAsACancelComesKeepsNoDeadLink) {
                              "<a href=\"next.html\">n</a></body></html>");
     servePage("/next.html");
     download().DOWN_MODE = DOWN_MODE_SAME_HOST;
+    // Links are put to the user page by page, but not those of a page taken
+    // back as the job ends.
+    download().ENABLE_EDIT = 1;
+    download().DOWN_LAY = 3;
+    std::atomic<int> audits{0};
+    host_.onAudit = [&audits](std::vector<std::string>&) { ++audits; };
     TWebSession session(&host_);
     std::atomic<bool> paused{false};
     // The pause comes while the worker ends its page, after the rewrite.
@@ -492,6 +498,7 @@ TEST_F(CrawlSessionTest, APageFinishedAsACancelComesKeepsNoDeadLink) {
     EXPECT_NE(index.find("href=\"" + site_.url("/next.html") + "\""), std::string::npos) << index;
     EXPECT_EQ(index.find("href=\"next.html\""), std::string::npos) << index;
     EXPECT_EQ(session.processedPages.load(), 1u);
+    EXPECT_EQ(audits.load(), 0);
     EXPECT_EQ(finished_, 0);
 }
 
