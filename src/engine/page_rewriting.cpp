@@ -273,6 +273,10 @@ private:
     // after the stage before it was saved; the page is written once, at the
     // end, so a crawl does not pay four file replacements per page.
     bool saveAndReload() {
+        // Most stages change nothing that reading back would change.
+        if (html_.ReloadInPlace()) {
+            return true;
+        }
         std::string saved = html_.Rendered();
         html_.Clear();
         if (html_.LoadBytes(saved) == 0) {

@@ -599,6 +599,24 @@ int CHtmlFile::SaveTo(const std::function<bool(std::string_view)>& write) const 
     return text_.empty() ? 1 : 0;
 }
 
+bool CHtmlFile::ReloadInPlace() {
+    if (text_.empty() || isTrimmedSpace(text_.front()) || isTrimmedSpace(text_.back()) ||
+        text_.find('\r') != std::string::npos || text_.find('\x1a') != std::string::npos) {
+        return false;
+    }
+    for (const auto& [name, items] : lists_) {
+        for (const HTML_ITEM& item : items) {
+            if (item.changed) {
+                return false;
+            }
+        }
+    }
+    lists_.clear();
+    unnamed_.clear();
+    length_ = text_.size();
+    return true;
+}
+
 void CHtmlFile::Clear() {
     lists_.clear();
     unnamed_.clear();

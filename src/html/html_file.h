@@ -105,6 +105,12 @@ public:
 
     // Frees all lists and empties the text.
     void Clear();
+    // Clear followed by LoadBytes(Rendered()), done in place when that gives
+    // the text back as it stands: no item has changed, the text holds no CR
+    // and no 0x1A byte, and has no white space at its ends. Then the lists
+    // are freed, Length() becomes the text's size, and the result is true;
+    // otherwise nothing is done and the result is false.
+    bool ReloadInPlace();
 
     // Replaces the text; Length() becomes its size. Lists are not touched
     // (Clear first).

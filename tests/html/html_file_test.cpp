@@ -433,6 +433,67 @@ TEST(HtmlFileInsert, InsertsAfterTheMarkerOrAtTheStart) {
     EXPECT_EQ(empty.Text(), "");
 }
 
+// A reload in place leaves the page exactly as reading back what it would
+// save does (text, length, the lists built afterwards), and is refused
+// whenever reading back would change something: a changed item, a CR (CR CR
+// LF reads back as CR LF, then as LF), white space at an end.
+TEST(HtmlFileReload, InPlaceOnlyWhereReadingBackChangesNothing) {
+    struct Case {
+        const char* text;
+        bool removeScripts;
+        bool insert;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"<title>T</title><a href=x>1</a><script>s()</script>", false, false, true},
+        {"<title>T</title><a href=x>1</a>", false, true, true},
+        {"<title>T</title><a href=x>1</a><script>s()</script>", true, false, false},
+        {"<title>T</title><a href=x>1</a>", true, true, true},
+        {"<p>a\r\r\nb</p><a href=y>2</a>", false, false, false},
+        {"<p>a\rb</p>", false, false, false},
+        {"<p>a</p> ", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CHtmlFile inPlace;
+        CHtmlFile readBack;
+        for (CHtmlFile* html : {&inPlace, &readBack}) {
+            html->SetText(c.text);
+            html->GetAttributes("href");
+            if (c.removeScripts) {
+                html->RemoveElements("script");
+            }
+            if (c.insert) {
+                html->InsertAfter("</title>", "<script>e()</script>");
+            }
+        }
+        ASSERT_EQ(inPlace.ReloadInPlace(), c.inPlace);
+        std::string saved = readBack.Rendered();
+        readBack.Clear();
+        const int loaded = readBack.LoadBytes(std::move(saved));
+        if (!c.inPlace) {
+            continue;
+        }
+        ASSERT_EQ(loaded, 0);
+        EXPECT_EQ(inPlace.Text(), readBack.Text());
+        EXPECT_EQ(inPlace.Length(), readBack.Length());
+        for (const char* name : {"href", "script"}) {
+            const HtmlItemList& a = std::string_view(name) == "href" ? inPlace.GetAttributes(name)
+                                                                     : inPlace.GetElements(name);
+            const HtmlItemList& b = std::string_view(name) == "href" ? readBack.GetAttributes(name)
+                                                                     : readBack.GetElements(name);
+            ASSERT_EQ(a.size(), b.size()) << name;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].begin, b[i].begin);
+                EXPECT_EQ(a[i].end, b[i].end);
+                EXPECT_EQ(a[i].value, b[i].value);
+                EXPECT_FALSE(a[i].changed);
+            }
+        }
+    }
+}
+
 // Items of any list lie inside the text and hold its bytes.
 void expectSane(CHtmlFile& html, std::string_view name, bool elements) {
     const HtmlItemList& items = elements ? html.GetElements(name) : html.GetAttributes(name);
