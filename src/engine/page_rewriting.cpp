@@ -222,6 +222,28 @@ std::optional<std::string> localLinkValue(std::string_view pageName, const std::
     return EncodeLocalLink(link);
 }
 
+// Which names of PAGE_EVENT_ATTRIBUTES occur in `text` at all (in any case,
+// anywhere), found in one pass over the places where "on" occurs (each name
+// starts with it): a name that does not occur has no attribute to empty.
+static_assert(std::all_of(PAGE_EVENT_ATTRIBUTES.begin(), PAGE_EVENT_ATTRIBUTES.end(),
+                          [](const auto& entry) { return entry.second.starts_with("on"); }));
+
+std::array<bool, PAGE_EVENT_ATTRIBUTES.size()> eventAttributeNamesIn(std::string_view text) {
+    std::array<bool, PAGE_EVENT_ATTRIBUTES.size()> present{};
+    std::size_t left = present.size();
+    for (std::size_t at = findNoCase(text, "on"); at != npos && left > 0;
+         at = findNoCase(text, "on", at + 1)) {
+        for (std::size_t i = 0; i < present.size(); ++i) {
+            const std::string_view name = PAGE_EVENT_ATTRIBUTES[i].second;
+            if (!present[i] && equalsNoCase(text.substr(at, name.size()), name)) {
+                present[i] = true;
+                --left;
+            }
+        }
+    }
+    return present;
+}
+
 class PageRewriter {
 public:
     PageRewriter(const PageRewriteContext& context, const URL_RECORD& page)
@@ -253,8 +275,11 @@ public:
             return 0;
         }
 
-        for (const auto& [flag, attribute] : PAGE_EVENT_ATTRIBUTES) {
-            if (options.*flag != 0) {
+        const std::array<bool, PAGE_EVENT_ATTRIBUTES.size()> present =
+            eventAttributeNamesIn(html_.Text());
+        for (std::size_t i = 0; i < PAGE_EVENT_ATTRIBUTES.size(); ++i) {
+            const auto& [flag, attribute] = PAGE_EVENT_ATTRIBUTES[i];
+            if (options.*flag != 0 && present[i]) {
                 html_.RemoveAttributeValues(attribute);
             }
         }

@@ -252,6 +252,15 @@ TEST_F(RewritePageTest, EachEventFlagEmptiesItsOwnHandler) {
     }
     options = noClearing();
     EXPECT_EQ(rewrite("http://host/a/b.htm", tag("")), SCRIPT + tag(""));
+    // Names in any case, after text full of "on" that names no handler.
+    options = noClearing();
+    options.CLEAR_MOUSE_CLICK = 1;
+    options.CLEAR_MOUSE_OVER = 1;
+    EXPECT_EQ(rewrite("http://host/a/b.htm",
+                      "<p>on top of buttons, one on one</p><P OnClick=\"f()\" "
+                      "ONMOUSEOVER='g()' onmouseout=\"h()\">"),
+              SCRIPT + "<p>on top of buttons, one on one</p><P OnClick=\"\" ONMOUSEOVER='' "
+                       "onmouseout=\"h()\">");
 }
 
 // One link on a page: what the attribute becomes, and what is queued.
