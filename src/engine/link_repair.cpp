@@ -186,35 +186,50 @@ bool splitPageLine(std::string_view line, std::vector<uint64_t>& hashes, std::st
     return true;
 }
 
-// The pages with links made absolute, read from `path` (none when it does
-// not exist).
-std::map<std::string, std::vector<uint64_t>> readAbsoluteLinks(const std::string& path) {
-    std::map<std::string, std::vector<uint64_t>> pages;
-    std::ifstream in(path, std::ios::binary);
+// A record line "<hash> <hash> ...\t<page path>\n".
+std::string pageLine(const std::vector<uint64_t>& hashes, std::string_view page) {
     std::string line;
+    for (uint64_t hash : hashes) {
+        line += hashText(hash);
+        line.push_back(' ');
+    }
+    line += "\t";
+    line += page;
+    line += "\n";
+    return line;
+}
+
+using PageHashes = std::map<std::string, std::vector<uint64_t>>;
+
+// Adds the hashes of a record line to its page's in `pages`.
+void addPageLine(PageHashes& pages, std::string_view line) {
     std::vector<uint64_t> hashes;
     std::string page;
+    if (splitPageLine(line, hashes, page)) {
+        auto& list = pages[page];
+        list.insert(list.end(), hashes.begin(), hashes.end());
+    }
+}
+
+// The pages with links made absolute, read from `path` (none when it does
+// not exist).
+PageHashes readAbsoluteLinks(const std::string& path) {
+    PageHashes pages;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
     while (std::getline(in, line)) {
-        if (splitPageLine(line, hashes, page)) {
-            auto& list = pages[page];
-            list.insert(list.end(), hashes.begin(), hashes.end());
-        }
+        addPageLine(pages, line);
     }
     return pages;
 }
 
-bool writeAbsoluteLinks(const std::string& path,
-                        const std::map<std::string, std::vector<uint64_t>>& pages) {
+bool writeAbsoluteLinks(const std::string& path, const PageHashes& pages) {
     std::string text;
     for (const auto& [page, listed] : pages) {
         std::vector<uint64_t> hashes = listed;
         std::sort(hashes.begin(), hashes.end());
         hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-        for (uint64_t hash : hashes) {
-            text += hashText(hash);
-            text.push_back(' ');
-        }
-        text += "\t" + page + "\n";
+        text += pageLine(hashes, page);
     }
     return WriteFileAtomically(path, text);
 }
@@ -305,12 +320,16 @@ bool LinkRepair::open() {
     return (targets_.isOpen() || targets_.create()) && (pages_.isOpen() || pages_.create());
 }
 
+void LinkRepair::recordTarget(uint64_t hash, std::string_view url) {
+    if (recorded_.insert(hash).second && open()) {
+        targets_.append(hashText(hash) + "\t" + std::string(url) + "\n");
+    }
+}
+
 void LinkRepair::beginPage(std::string_view pagePath) {
     page_ = pagePath;
     pageTargets_.clear();
-    pageTargetSet_.clear();
     pageAbsolute_.clear();
-    pageAbsoluteSet_.clear();
 }
 
 void LinkRepair::absoluteLink(const NamingContext& naming, std::string_view url) {
@@ -322,12 +341,8 @@ void LinkRepair::absoluteLink(const NamingContext& naming, std::string_view url)
         return;
     }
     const uint64_t hash = LocalNameHash(name);
-    if (pageAbsoluteSet_.insert(hash).second) {
-        pageAbsolute_.push_back(hash);
-    }
-    if (recorded_.insert(hash).second && open()) {
-        targets_.append(hashText(hash) + "\t" + std::string(url) + "\n");
-    }
+    pageAbsolute_.add(hash);
+    recordTarget(hash, url);
 }
 
 void LinkRepair::localLink(const NamingContext& naming, std::string_view url,
@@ -345,44 +360,26 @@ void LinkRepair::localLink(const NamingContext& naming, std::string_view url,
         return;
     }
     const uint64_t hash = LocalNameHash(name);
-    if (pageTargetSet_.insert(hash).second) {
-        pageTargets_.push_back(hash);
-    }
-    if (recorded_.insert(hash).second && open()) {
-        targets_.append(hashText(hash) + "\t" + std::string(url) + "\n");
-    }
+    pageTargets_.add(hash);
+    recordTarget(hash, url);
 }
 
 void LinkRepair::endPage() {
-    if (!pageTargets_.empty() && open()) {
-        std::string line;
-        for (uint64_t hash : pageTargets_) {
-            line += hashText(hash);
-            line.push_back(' ');
-        }
-        line += "\t" + page_ + "\n";
-        pages_.append(line);
+    if (!pageTargets_.order.empty() && open()) {
+        pages_.append(pageLine(pageTargets_.order, page_));
     }
-    if (!pageAbsolute_.empty() && (writtenAbsolute_.isOpen() || writtenAbsolute_.create())) {
-        std::string line;
-        for (uint64_t hash : pageAbsolute_) {
-            line += hashText(hash);
-            line.push_back(' ');
-        }
-        line += "\t" + page_ + "\n";
-        writtenAbsolute_.append(line);
+    if (!pageAbsolute_.order.empty() && (writtenAbsolute_.isOpen() || writtenAbsolute_.create())) {
+        writtenAbsolute_.append(pageLine(pageAbsolute_.order, page_));
     }
     page_.clear();
     pageTargets_.clear();
-    pageTargetSet_.clear();
     pageAbsolute_.clear();
-    pageAbsoluteSet_.clear();
 }
 
 LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
     LinkRepairResult result;
     // Pages whose links earlier repairs made absolute, and the targets.
-    std::map<std::string, std::vector<uint64_t>> absolute;
+    PageHashes absolute;
     std::unordered_set<uint64_t> madeAbsolute;
     if (!absolutePath_.empty()) {
         absolute = readAbsoluteLinks(absolutePath_);
@@ -390,13 +387,8 @@ LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
         if (writtenAbsolute_.isOpen()) {
             writtenAbsolute_.rewind();
             std::string line;
-            std::vector<uint64_t> hashes;
-            std::string page;
             while (writtenAbsolute_.readNext(line)) {
-                if (splitPageLine(line, hashes, page)) {
-                    auto& list = absolute[page];
-                    list.insert(list.end(), hashes.begin(), hashes.end());
-                }
+                addPageLine(absolute, line);
             }
         }
         for (const auto& [page, hashes] : absolute) {
@@ -423,7 +415,7 @@ LinkRepairResult LinkRepair::repair(const NamingContext& naming) {
         }
     }
     result.missingTargets = static_cast<uint32_t>(missing.size());
-    std::map<std::string, std::vector<uint64_t>> stillAbsolute;
+    PageHashes stillAbsolute;
     auto count = [&result](const PageChanges& changes) {
         if (changes.madeAbsolute + changes.madeLocal > 0) {
             ++result.pagesRepaired;

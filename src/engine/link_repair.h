@@ -99,7 +99,24 @@ public:
     LinkRepairResult repair(const NamingContext& naming);
 
 private:
+    // Targets of the current page, each once, in the order first linked.
+    struct LinkedTargets {
+        std::vector<uint64_t> order;
+        std::unordered_set<uint64_t> seen;
+        void add(uint64_t hash) {
+            if (seen.insert(hash).second) {
+                order.push_back(hash);
+            }
+        }
+        void clear() {
+            order.clear();
+            seen.clear();
+        }
+    };
+
     bool open();
+    // Adds the target `hash` (named by `url`) to the targets file, once.
+    void recordTarget(uint64_t hash, std::string_view url);
 
     CBufferFile targets_; // "<hash>\t<url>" per recorded target
     CBufferFile pages_;   // "<hash> <hash> ...\t<page path>" per page with recorded targets
@@ -111,10 +128,8 @@ private:
     CBufferFile writtenAbsolute_;
     std::unordered_set<uint64_t> recorded_;
     std::string page_;
-    std::vector<uint64_t> pageTargets_;          // in the order first linked
-    std::unordered_set<uint64_t> pageTargetSet_; // the same, for the repeat test
-    std::vector<uint64_t> pageAbsolute_;         // targets of absoluteLink, first linked first
-    std::unordered_set<uint64_t> pageAbsoluteSet_;
+    LinkedTargets pageTargets_;  // the page's recorded local-link targets
+    LinkedTargets pageAbsolute_; // the page's targets of absoluteLink
 };
 
 // The hash under which a target's local name is recorded.

@@ -135,8 +135,7 @@ int TWebTask::beginExecAt(std::string localPath) {
         return 1;
     }
     partialPath_ = partial;
-    body_.clear();
-    holdsBody_ = owner != nullptr && owner->holdsPage(*this);
+    startBody();
 
     int error = 0;
     sessionHandle_ = OpenWebSession(error);
@@ -266,8 +265,7 @@ void TWebTask::transfer() {
             closeFile();
             localFile_ = createPartialFile(partialPath_);
             byteTotal = 0;
-            body_.clear();
-            holdsBody_ = owner != nullptr && owner->holdsPage(*this);
+            startBody();
             // Nor is anything made of the page it got kept.
             page = {};
             if (localFile_ == nullptr) {
@@ -356,6 +354,11 @@ void TWebTask::refuseOverLimit() {
     urlHandle_.reset();
     discardFile();
     fail(FAILURE_SIZE_LIMIT, false);
+}
+
+void TWebTask::startBody() {
+    body_.clear();
+    holdsBody_ = owner != nullptr && owner->holdsPage(*this);
 }
 
 bool TWebTask::store(const char* bytes, std::size_t count) {

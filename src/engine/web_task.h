@@ -155,6 +155,9 @@ private:
     uint64_t byteLimit(const DownloadOptions& options) const;
     // Fails the URL for good over the size limit; the partial file goes.
     void refuseOverLimit();
+    // A body starts (a fetch or a retry): nothing held, and the page is held
+    // in memory when the job rewrites it (holdsPage).
+    void startBody();
     // Keeps `count` bytes of the body: in memory while a page is held (up to
     // PAGE_BODY_IN_MEMORY_BYTES), else in the partial file; false when the
     // file cannot take them.

@@ -176,19 +176,30 @@ TEST(LinkRepair, FilesInFlightAreRecorded) {
     EXPECT_EQ(readFile(page), R"(<a href="http://host/big.zip">z</a>)");
 }
 
+// A mirror's source folder and a state folder for kept records, in a
+// temporary folder, with fresh default page names.
+struct KeptRecordsSite {
+    KeptRecordsSite() {
+        ReplaceDefaultPageNames();
+        fs::create_directories(state);
+    }
+    fs::path file(const std::string& url) const {
+        return fs::path(LocalPathForUrl(naming, FoldQuery(url)));
+    }
+    testing::TestTempFolder temp;
+    const NamingContext naming{(temp.path() / "site_WEB_SRC").string()};
+    const fs::path state = temp.path() / "state";
+};
+
 // Records kept in a state folder outlive the object: a later run (a new
 // object over the same folder) that fetched what the first one missed makes
 // the links the first repair turned into URLs local again, fragment and
 // quote kept, and leaves those to files still missing as they are.
 TEST(LinkRepair, KeptRecordsMakeLinksLocalAgainOnceTheirFilesCame) {
-    ReplaceDefaultPageNames();
-    testing::TestTempFolder temp;
-    const NamingContext naming{(temp.path() / "site_WEB_SRC").string()};
-    const fs::path state = temp.path() / "state";
-    fs::create_directories(state);
-    auto file = [&](const std::string& url) {
-        return fs::path(LocalPathForUrl(naming, FoldQuery(url)));
-    };
+    const KeptRecordsSite site;
+    const NamingContext& naming = site.naming;
+    const fs::path& state = site.state;
+    auto file = [&site](const std::string& url) { return site.file(url); };
     const std::string later = "http://host/b/later.htm?a=1&b=2";
     const std::string never = "http://host/b/never.htm";
     const std::string quoted = "http://host/b/it's.htm";
@@ -254,14 +265,10 @@ TEST(LinkRepair, KeptRecordsMakeLinksLocalAgainOnceTheirFilesCame) {
 // a repair made absolute, so a later run's repair makes it local once the
 // file has come. With temporary records nothing is recorded for it.
 TEST(LinkRepair, LinksWrittenAbsoluteAtOnceAreLocalisedLaterWithKeptRecords) {
-    ReplaceDefaultPageNames();
-    testing::TestTempFolder temp;
-    const NamingContext naming{(temp.path() / "site_WEB_SRC").string()};
-    const fs::path state = temp.path() / "state";
-    fs::create_directories(state);
-    auto file = [&](const std::string& url) {
-        return fs::path(LocalPathForUrl(naming, FoldQuery(url)));
-    };
+    const KeptRecordsSite site;
+    const NamingContext& naming = site.naming;
+    const fs::path& state = site.state;
+    auto file = [&site](const std::string& url) { return site.file(url); };
     const std::string gone = "http://host/b/gone.htm";
     const std::string missing = "http://host/b/missing.htm";
     const fs::path page = file("http://host/a/p.htm");

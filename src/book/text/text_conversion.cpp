@@ -216,7 +216,7 @@ std::optional<PageText> RenderPageText(std::string_view page) {
         body.find('\0') == std::string_view::npos) {
         return pageText(body);
     }
-    std::string html = DecodePageToUtf8(page);
+    std::string html = DecodeToUtf8(body, charset.encoding);
     if (html.find('\0') != std::string::npos) {
         std::replace(html.begin(), html.end(), '\0', ' ');
     }
